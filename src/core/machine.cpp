@@ -1,0 +1,165 @@
+// Machine top level: power-on, start-up, the main loop with its continuation,
+// the machine reset and the orderly shutdown with the frame-rate report.
+#include "core/machine.h"
+
+#include <cstring>
+
+#include "core/bus.h"
+#include "core/roms.h"
+#include "host/host.h"
+
+const char kBanner[] =
+    "tedbox -- a cycle-exact Commodore Plus/4 emulator";
+
+void jump_to_reset() { throw LoopJump{LoopContinuation::reset_machine}; }
+void jump_to_exit() { throw LoopJump{LoopContinuation::exit_emulator}; }
+
+void machine_power_on(Machine& m) {
+    m.loop_continuation = LoopContinuation::run_slot;
+    m.host_config = kHostConfigStart;
+    m.frontend_active = false;
+    m.aborted = false;
+    m.cycle_count = 0;
+    m.frame_count = 0;
+    m.tick_count = 0;
+    m.slot_budget = 0;
+    m.slots_per_tick = kSlotsPerTickStart;
+    memory_power_on(m);
+    install_builtin_roms(m);
+    cpu_power_on(m.cpu);
+    ted_power_on(m);
+    input_power_on(m);
+    sound_power_on(m);
+    drive_power_on(m);
+    tape_power_on(m);
+    monitor_power_on(m);
+    file_manager_power_on(m);
+}
+
+void machine_reset(Machine& m) {
+    m.mem.low_bank = 0;
+    m.mem.high_bank = 0;
+    bank_changed(m);
+    uint8_t lo = read_byte(m, 0xFFFC);
+    uint8_t hi = read_byte(m, 0xFFFD);
+    m.cpu.PC = static_cast<uint16_t>(lo | hi << 8);
+    cpu_set_fetch(m.cpu);
+    drive_reset(m);
+    tape_stop(m);
+}
+
+void machine_start(Machine& m, Host& host) {
+    // Sound driver, joystick modes and game-port calibration, keyboard lock
+    // states are set up by their subsystems' power-on and first frame.
+    (void)host;
+    load_roms(m);
+    m.cycle_count = 0;
+    machine_reset(m);
+    m.loop_continuation = LoopContinuation::run_slot;
+}
+
+void restart_statistics(Machine& m) {
+    m.tape.time_reference -= m.cycle_count;
+    m.frame_count = 1;
+    m.tick_count = 1;
+    m.cycle_count = 1;
+}
+
+void finish_instruction(Machine& m, Host& host) {
+    m.cpu.slot_mode = 0;
+    while (!cpu_at_boundary(m.cpu)) {
+        ted_slot(m, host);
+        step_one_cycle(m);
+        if (!cpu_at_boundary(m.cpu)) step_one_cycle(m);
+    }
+}
+
+void machine_frame_end(Machine& m, Host& host) {
+    host.frame_end(m);
+    joysticks_frame_end(m, host);
+    frame_end_poll(m, host);
+}
+
+uint32_t frame_rate_tenths(uint32_t frames, uint32_t ticks) {
+    if (ticks == 0) return 0;
+    uint64_t num = static_cast<uint64_t>(frames) * 372868u;
+    uint64_t q = num / ticks;
+    uint64_t r = num % ticks;
+    if (2 * r >= ticks) ++q;
+    return static_cast<uint32_t>(q);
+}
+
+void format_exit_line(char* out, uint32_t frames, uint32_t ticks, bool aborted) {
+    uint32_t v = frame_rate_tenths(frames, ticks) % 10000;  // the last four digits
+    char digits[5];
+    for (int i = 3; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    const char* head = aborted ? "Emulation's  aborted, average frame rate -- "
+                               : "Emulation's finished, average frame rate -- ";
+    std::strcpy(out, head);
+    size_t n = std::strlen(out);
+    out[n++] = digits[0];
+    out[n++] = digits[1];
+    out[n++] = digits[2];
+    out[n++] = '.';
+    out[n++] = digits[3];
+    std::strcpy(out + n, "Hz.");
+}
+
+void machine_shutdown(Machine& m, Host& host) {
+    tape_stop(m);
+    drive_shutdown(m);
+    sound_silence(m, host);
+    char line[96];
+    format_exit_line(line, m.frame_count, m.tick_count, m.aborted);
+    host.print_line(kBanner);
+    host.print_line(line);
+}
+
+namespace {
+
+// The loop proper: returns only by a LoopJump.
+[[noreturn]] void run_loop(Machine& m, Host& host) {
+    for (;;) {
+        ted_slot(m, host);
+        run_cpu_slice(m);
+        if (m.loop_continuation == LoopContinuation::run_slot) [[likely]]
+            continue;
+        LoopContinuation c = m.loop_continuation;
+        m.loop_continuation = LoopContinuation::run_slot;
+        switch (c) {
+        case LoopContinuation::run_slot:
+            break;
+        case LoopContinuation::reset_machine:
+            jump_to_reset();
+        case LoopContinuation::exit_emulator:
+            jump_to_exit();
+        case LoopContinuation::enter_monitor:
+            finish_instruction(m, host);
+            run_monitor(m, host);
+            break;
+        case LoopContinuation::enter_file_manager:
+            finish_instruction(m, host);
+            run_file_manager(m, host);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void machine_run(Machine& m, Host& host) {
+    for (;;) {
+        try {
+            run_loop(m, host);
+        } catch (const LoopJump& jump) {
+            if (jump.target == LoopContinuation::exit_emulator) break;
+            machine_reset(m);
+            m.loop_continuation = LoopContinuation::run_slot;
+        }
+    }
+    m.loop_continuation = LoopContinuation::run_slot;
+    machine_shutdown(m, host);
+}

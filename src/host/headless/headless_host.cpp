@@ -1,0 +1,30 @@
+#include "host/headless/headless_host.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/machine.h"
+
+void HeadlessHost::wait_for_budget(Machine& m) {
+    // One virtual tick per wait: the run is deterministic and unthrottled.
+    timer_tick(m, *this);
+}
+
+void HeadlessHost::frame_end(Machine& m) {
+    ++frames_;
+    if (next_key_ == 0)
+        std::stable_sort(script_.begin(), script_.end(),
+                         [](const ScriptedKey& a, const ScriptedKey& b) { return a.frame < b.frame; });
+    while (next_key_ < script_.size() && script_[next_key_].frame <= frames_)
+        keyboard_interrupt(m, script_[next_key_++].scan_code);
+    if (frame_limit_ != 0 && frames_ >= frame_limit_)
+        m.loop_continuation = LoopContinuation::exit_emulator;
+}
+
+void HeadlessHost::print_line(const char* text) {
+    output_.emplace_back(text);
+    if (echo_) {
+        std::printf("%s\n", text);
+        std::fflush(stdout);
+    }
+}

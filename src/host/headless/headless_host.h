@@ -1,0 +1,39 @@
+// Headless host: deterministic and as fast as the machine allows. The clock
+// is virtual (one timer tick per budget wait), input comes from a script of
+// scan codes at given frames, and frames are kept for inspection.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+struct ScriptedKey {
+    uint32_t frame;             // delivered at the end of this frame
+    uint8_t scan_code;          // one set-1 byte (E0 prefixes are bytes of their own)
+};
+
+class HeadlessHost : public Host {
+public:
+    void wait_for_budget(Machine& m) override;
+    void frame_end(Machine& m) override;
+    void print_line(const char* text) override;
+
+    // Stop the machine (as closing the window does) after this many frames; 0 = never.
+    void set_frame_limit(uint32_t frames) { frame_limit_ = frames; }
+    void schedule_key(uint32_t frame, uint8_t scan_code) { script_.push_back({frame, scan_code}); }
+    // Frames seen so far by this host.
+    uint32_t frames() const { return frames_; }
+    // Everything printed through print_line, one line per entry.
+    const std::vector<std::string>& output() const { return output_; }
+    // Echo print_line to standard output as well.
+    void set_echo(bool echo) { echo_ = echo; }
+
+private:
+    uint32_t frame_limit_ = 0;
+    uint32_t frames_ = 0;
+    size_t next_key_ = 0;
+    bool echo_ = false;
+    std::vector<ScriptedKey> script_;
+    std::vector<std::string> output_;
+};

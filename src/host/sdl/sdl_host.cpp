@@ -1,0 +1,107 @@
+#include "host/sdl/sdl_host.h"
+
+#include <cstdio>
+
+#include "core/machine.h"
+#include "host/sdl/keymap.h"
+
+namespace {
+constexpr int kScale = 3;
+constexpr double kTickRateHz = 1193182.0 / 32.0;
+// A backlog larger than this (a stalled window, a debugger stop) is dropped
+// instead of being run at full speed.
+constexpr uint64_t kMaxBacklogTicks = static_cast<uint64_t>(kTickRateHz / 10);
+}  // namespace
+
+SdlHost::SdlHost() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "tedbox: cannot start SDL: %s\n", SDL_GetError());
+        return;
+    }
+    window_ = SDL_CreateWindow("tedbox", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kFrameWidth * kScale, kFrameHeight * kScale,
+                               SDL_WINDOW_RESIZABLE);
+    if (!window_) {
+        std::fprintf(stderr, "tedbox: cannot open a window: %s\n", SDL_GetError());
+        return;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    SDL_RenderSetLogicalSize(renderer_, kFrameWidth * kScale, kFrameHeight * kScale);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 kFrameWidth, kFrameHeight);
+    uint8_t rgb[256][3];
+    display_palette_rgb(rgb);
+    for (int i = 0; i < 256; ++i)
+        palette_[i] = 0xFF000000u | rgb[i][0] << 16 | rgb[i][1] << 8 | rgb[i][2];
+    counts_per_tick_ = static_cast<double>(SDL_GetPerformanceFrequency()) / kTickRateHz;
+}
+
+SdlHost::~SdlHost() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+void SdlHost::wait_for_budget(Machine& m) {
+    if (clock_start_ == 0) clock_start_ = SDL_GetPerformanceCounter();
+    for (;;) {
+        uint64_t now = SDL_GetPerformanceCounter();
+        uint64_t due = static_cast<uint64_t>(static_cast<double>(now - clock_start_) / counts_per_tick_);
+        if (due > ticks_done_ + kMaxBacklogTicks) ticks_done_ = due - kMaxBacklogTicks;
+        while (ticks_done_ < due) {
+            ++ticks_done_;
+            timer_tick(m, *this);
+        }
+        if (m.slot_budget != 0) return;
+        // Nothing due yet: sleep instead of spinning; about 37 ticks arrive
+        // per millisecond and are then run in one burst.
+        SDL_Delay(1);
+    }
+}
+
+void SdlHost::present_frame(const Machine& m) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+        const uint8_t* src = m.display.frame;
+        for (int y = 0; y < kFrameHeight; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+            for (int x = 0; x < kFrameWidth; ++x) row[x] = palette_[*src++];
+        }
+        SDL_UnlockTexture(texture_);
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+}
+
+void SdlHost::pump_events(Machine& m) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (e.key.repeat) break;  // a held key is one make code
+            uint8_t codes[6];
+            int n = sdl_key_to_set1(e.key.keysym.scancode, e.type == SDL_KEYDOWN, codes);
+            for (int i = 0; i < n; ++i) keyboard_interrupt(m, codes[i]);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+void SdlHost::frame_end(Machine& m) {
+    present_frame(m);
+    pump_events(m);
+    // Closing the window leaves the emulator as F10 does.
+    if (quit_) m.loop_continuation = LoopContinuation::exit_emulator;
+}

@@ -1,0 +1,33 @@
+// SDL2 host: the emulator's window, its real-time clock, keyboard and (as the
+// subsystems land) audio, game controllers and the front ends' text screen.
+#pragma once
+#include <SDL.h>
+
+#include <cstdint>
+
+#include "host/host.h"
+
+class SdlHost : public Host {
+public:
+    SdlHost();
+    ~SdlHost() override;
+    SdlHost(const SdlHost&) = delete;
+    SdlHost& operator=(const SdlHost&) = delete;
+
+    bool ok() const { return window_ != nullptr; }
+    void wait_for_budget(Machine& m) override;
+    void frame_end(Machine& m) override;
+
+private:
+    void pump_events(Machine& m);
+    void present_frame(const Machine& m);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    uint32_t palette_[256] = {};
+    uint64_t clock_start_ = 0;      // performance counter at the first tick
+    uint64_t ticks_done_ = 0;       // timer ticks delivered since clock_start_
+    double counts_per_tick_ = 0;
+    bool quit_ = false;
+};

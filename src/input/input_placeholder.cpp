@@ -1,0 +1,13 @@
+// PLACEHOLDER input: an idle keyboard, no hot keys.
+#include "core/machine.h"
+#include "input/input.h"
+
+void input_power_on(Machine& m) {
+    m.keyboard = Keyboard{};
+    for (uint8_t& row : m.keyboard.matrix) row = 0xFF;
+    m.joysticks.port[0] = m.joysticks.port[1] = 0xFF;
+}
+void keyboard_interrupt(Machine& m, uint8_t scan_code) { m.keyboard.last_key = scan_code; }
+void frame_end_poll(Machine&, Host&) {}
+void joysticks_frame_end(Machine&, Host&) {}
+uint8_t compute_ff08(Machine&, uint8_t) { return 0xFF; }
