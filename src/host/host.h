@@ -24,6 +24,13 @@ public:
     // (keys reach keyboard_interrupt). Called before the hot-key poll.
     virtual void frame_end(Machine& m) = 0;
 
+    // A front end (Monitor, file manager) waits for input: pump host events
+    // (keys reach keyboard_interrupt, which queues them for the front end
+    // while frontend_active is set), show the text screen, wait briefly.
+    // The headless host instead delivers its next scripted key and, when the
+    // script is exhausted, ends the run with jump_to_exit().
+    virtual void idle(Machine& m) = 0;
+
     // Text written at exit (banner, frame-rate line).
     virtual void print_line(const char* text) { std::printf("%s\n", text); std::fflush(stdout); }
 };

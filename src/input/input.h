@@ -12,6 +12,20 @@ struct Keyboard {
     bool record;                // datasette RECORD (Num Lock)
     bool shift_lock;            // Caps Lock
     uint8_t last_key;           // last scan code event (make or break)
+    HostKeyQueue host_keys;
+};
+
+// Keys handed to the host while a front end is active (the BIOS key buffer):
+// scan code and the character it types (0 for keys without one).
+struct HostKey {
+    uint8_t scan_code;
+    uint8_t ascii;
+};
+constexpr int kHostKeyQueueSize = 32;
+struct HostKeyQueue {
+    HostKey keys[kHostKeyQueueSize];
+    uint8_t head;               // next to read
+    uint8_t count;
 };
 
 struct Joysticks {
@@ -21,6 +35,11 @@ struct Joysticks {
 void input_power_on(Machine& m);
 // Host keyboard event: one set-1 scan-code byte (E0 prefixes included).
 void keyboard_interrupt(Machine& m, uint8_t scan_code);
+// Front ends: take the next queued key; false when the queue is empty.
+bool host_key_pop(Machine& m, HostKey& key);
+// Front ends: queue a key (the keyboard handler's pass-to-host path).
+void host_key_push(Machine& m, HostKey key);
+
 // Frame end: mouse buttons and hot keys become loop continuations.
 void frame_end_poll(Machine& m, Host& host);
 // Frame end: joystick ports in game-port mode are read.

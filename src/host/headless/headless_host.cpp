@@ -12,13 +12,22 @@ void HeadlessHost::wait_for_budget(Machine& m) {
 
 void HeadlessHost::frame_end(Machine& m) {
     ++frames_;
-    if (next_key_ == 0)
+    if (!sorted_) {
+        sorted_ = true;
         std::stable_sort(script_.begin(), script_.end(),
                          [](const ScriptedKey& a, const ScriptedKey& b) { return a.frame < b.frame; });
+    }
     while (next_key_ < script_.size() && script_[next_key_].frame <= frames_)
         keyboard_interrupt(m, script_[next_key_++].scan_code);
     if (frame_limit_ != 0 && frames_ >= frame_limit_)
         m.loop_continuation = LoopContinuation::exit_emulator;
+}
+
+void HeadlessHost::idle(Machine& m) {
+    // A front end waits: the script goes on with its next key whatever its
+    // frame; with nothing left to type the run is over.
+    if (next_key_ >= script_.size()) jump_to_exit();
+    keyboard_interrupt(m, script_[next_key_++].scan_code);
 }
 
 void HeadlessHost::print_line(const char* text) {

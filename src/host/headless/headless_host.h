@@ -17,11 +17,15 @@ class HeadlessHost : public Host {
 public:
     void wait_for_budget(Machine& m) override;
     void frame_end(Machine& m) override;
+    void idle(Machine& m) override;
     void print_line(const char* text) override;
 
     // Stop the machine (as closing the window does) after this many frames; 0 = never.
     void set_frame_limit(uint32_t frames) { frame_limit_ = frames; }
-    void schedule_key(uint32_t frame, uint8_t scan_code) { script_.push_back({frame, scan_code}); }
+    void schedule_key(uint32_t frame, uint8_t scan_code) {
+        script_.push_back({frame, scan_code});
+        sorted_ = false;
+    }
     // Frames seen so far by this host.
     uint32_t frames() const { return frames_; }
     // Everything printed through print_line, one line per entry.
@@ -34,6 +38,7 @@ private:
     uint32_t frames_ = 0;
     size_t next_key_ = 0;
     bool echo_ = false;
+    bool sorted_ = false;
     std::vector<ScriptedKey> script_;
     std::vector<std::string> output_;
 };

@@ -105,3 +105,9 @@ void SdlHost::frame_end(Machine& m) {
     // Closing the window leaves the emulator as F10 does.
     if (quit_) m.loop_continuation = LoopContinuation::exit_emulator;
 }
+
+void SdlHost::idle(Machine& m) {
+    pump_events(m);
+    if (quit_) jump_to_exit();
+    SDL_Delay(5);
+}

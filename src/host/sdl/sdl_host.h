@@ -17,6 +17,7 @@ public:
     bool ok() const { return window_ != nullptr; }
     void wait_for_budget(Machine& m) override;
     void frame_end(Machine& m) override;
+    void idle(Machine& m) override;
 
 private:
     void pump_events(Machine& m);
