@@ -6,15 +6,6 @@
 struct Machine;
 class Host;
 
-struct Keyboard {
-    uint8_t matrix[8];          // active low, one byte per row
-    bool play;                  // datasette PLAY (Scroll Lock)
-    bool record;                // datasette RECORD (Num Lock)
-    bool shift_lock;            // Caps Lock
-    uint8_t last_key;           // last scan code event (make or break)
-    HostKeyQueue host_keys;
-};
-
 // Keys handed to the host while a front end is active (the BIOS key buffer):
 // scan code and the character it types (0 for keys without one).
 struct HostKey {
@@ -26,6 +17,15 @@ struct HostKeyQueue {
     HostKey keys[kHostKeyQueueSize];
     uint8_t head;               // next to read
     uint8_t count;
+};
+
+struct Keyboard {
+    uint8_t matrix[8];          // active low, one byte per row
+    bool play;                  // datasette PLAY (Scroll Lock)
+    bool record;                // datasette RECORD (Num Lock)
+    bool shift_lock;            // Caps Lock
+    uint8_t last_key;           // last scan code event (make or break)
+    HostKeyQueue host_keys;
 };
 
 struct Joysticks {
