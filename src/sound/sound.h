@@ -17,3 +17,5 @@ void timer_tick(Machine& m, Host& host);
 // TED sound register writes $FF0E-$FF12 (reg = 0x0E..0x12).
 void sound_write(Machine& m, uint8_t reg, uint8_t value);
 void sound_silence(Machine& m, Host& host);
+// F5: the next sound mode (speaker, FM, none, ...), re-sending $FF0E-$FF12.
+void next_sound_mode(Machine& m, Host& host);

@@ -12,3 +12,4 @@ void timer_tick(Machine& m, Host&) {
 }
 void sound_write(Machine&, uint8_t, uint8_t) {}
 void sound_silence(Machine&, Host&) {}
+void next_sound_mode(Machine&, Host&) {}
