@@ -1,0 +1,161 @@
+// Host file services: the DOS-style file, directory and drive operations that
+// every file-handling part of the emulator uses, on a POSIX file system.
+//
+// What the emulated side sees:
+// - One drive, C: (drive index 2, A: = 0), standing for the file-system root:
+//   "C:\" is "/". Drives A: and B: are letters without a drive; every other
+//   drive fails. At start-up the current directory is the host's working
+//   directory.
+// - Every directory is seen through upper-case 8.3 names. A real name that is
+//   already a valid 8.3 name maps to its upper-case form (game.prg and
+//   GAME.PRG both read GAME.PRG). Every other name -- long, with several dots
+//   or characters DOS does not allow, or clashing with another name once upper
+//   case -- gets an alias NAME~N.EXT. Aliases are assigned over the sorted
+//   real names, so they stay the same from one listing to the next while the
+//   directory's contents stay the same. Each alias maps back to its real file.
+// - Names are case-insensitive, and a base longer than 8 or an extension
+//   longer than 3 characters is cut as DOS cuts it ("VERYLONGNAME.PRG" is
+//   VERYLONG.PRG). Created files get the upper-case 8.3 name.
+// - Entries whose real name starts with a dot are the host's hidden files:
+//   they carry the hidden attribute, so searches skip them unless hidden
+//   entries are asked for; they can still be opened by their alias.
+// - Only regular files and directories exist (symbolic links are followed);
+//   devices, pipes and sockets are invisible, so opening one can never block.
+// - Read-only means no write permission (no write bit, or the user may not
+//   write it). Read-only files cannot be opened for writing, created anew or
+//   deleted, even by a user whose host rights would allow it.
+// - A directory is representable while its path with drive and trailing
+//   backslash ("C:\GAMES\VURA4\") fits in 67 bytes. Paths that reach beyond
+//   that fail like any failed call; a file path may add one 8.3 name (with its
+//   backslash) to such a directory.
+// - Every failure is a result value; nothing throws, prompts or prints.
+//
+// Not provided here: console text output and line input (the host's text
+// screen does those).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int kDriveC = 2;               // drive index of C: (A: = 0)
+constexpr int kDriveLetterCount = 3;     // A:, B:, C:
+constexpr int kMaxOpenFiles = 32;
+constexpr int kNoHandle = -1;
+constexpr unsigned kMaxPathBytes = 67;   // "C:\DIR\...\DIR\" at most
+constexpr unsigned kMaxDirBytes = kMaxPathBytes - 4;  // without "C:\" and the final "\"
+constexpr unsigned kMaxFilePathBytes = kMaxPathBytes + 12;  // a directory plus an 8.3 name
+
+// DOS attribute bits.
+constexpr uint8_t kAttrReadOnly = 0x01;
+constexpr uint8_t kAttrHidden = 0x02;
+constexpr uint8_t kAttrSystem = 0x04;
+constexpr uint8_t kAttrVolume = 0x08;
+constexpr uint8_t kAttrDirectory = 0x10;
+constexpr uint8_t kAttrArchive = 0x20;
+constexpr uint8_t kAttrAll = 0x3F;
+
+enum class OpenMode : uint8_t { read_only, write_only, read_write };
+enum class SeekFrom : uint8_t { start, current, end };
+enum class FindResult : uint8_t { found, no_more, failed };
+
+// One result of a search.
+struct HostDirEntry {
+    char name[13];        // 8.3 name with its dot (no dot without extension), NUL-terminated
+    uint8_t attributes;   // kAttrDirectory, or kAttrArchive for a file; plus kAttrReadOnly, kAttrHidden
+    uint32_t size;        // bytes; 0 for directories; 0xFFFFFFFF for files beyond 4 GB
+};
+
+struct HostFreeSpace {
+    uint16_t sectors_per_cluster;
+    uint16_t free_clusters;
+    uint16_t bytes_per_sector;
+};
+
+struct HostOpenFile {
+    int fd = -1;          // -1: slot free
+};
+
+// The state of the file services: current directory, open handles and the
+// current search. One instance serves the whole emulator.
+struct HostFiles {
+    std::vector<std::string> dir_real;  // current directory below "/", host names
+    std::vector<std::string> dir_dos;   // the same directories as 8.3 names
+    int current_drive = kDriveC;
+    HostOpenFile open_files[kMaxOpenFiles];
+    std::vector<HostDirEntry> found;    // results of the last find first
+    size_t found_next = 0;
+};
+
+// Sets the current directory to `start_dir` (an absolute host path; nullptr:
+// the process's working directory), drive C:, no search; closes open files.
+// Returns false when the directory cannot be shown within the path limit: the
+// current directory is then its deepest ancestor that can.
+bool files_init(HostFiles& hf, const char* start_dir = nullptr);
+void files_close_all(HostFiles& hf);
+
+// name: an 8.3 name relative to the current directory, or a path ("C:\A\B.PRG",
+// "..\B.PRG", "SUB\B.PRG"); "\" or "/" separate. Returns a handle or kNoHandle.
+int files_open(HostFiles& hf, const char* name, OpenMode mode);
+// Opens the file for reading and writing, cut to 0 bytes; a new file gets the
+// upper-case 8.3 name. Fails for read-only files and directories.
+int files_create(HostFiles& hf, const char* name);
+// Bytes read (fewer at the end of the file), or -1 on failure.
+int32_t files_read(HostFiles& hf, int handle, void* buf, uint32_t count);
+// Bytes written, or -1 when nothing could be written. count 0 cuts the file at
+// the current position (returns 0, or -1 when that fails).
+int32_t files_write(HostFiles& hf, int handle, const void* buf, uint32_t count);
+// The new position, or -1 (a position before the start or beyond 32 bits).
+// A seek of 0 from the end gives the file size.
+int64_t files_seek(HostFiles& hf, int handle, int64_t offset, SeekFrom from);
+void files_close(HostFiles& hf, int handle);
+bool files_delete(HostFiles& hf, const char* name);
+
+// pattern: a path whose last part may hold "*" and "?" ("*.PRG", "C:*.???",
+// "GAMES\*.*"), matched the DOS way on the 8.3 names: "?" also matches the
+// padding of a shorter name, "*" fills the rest of its field, and a pattern
+// without a dot matches only names without extension. Files are always
+// included (read-only ones too); directories only with kAttrDirectory, hidden
+// entries only with kAttrHidden. Outside the root, "." and ".." come first.
+// no_more: the directory exists but nothing matches; failed: bad drive, path
+// or pattern.
+FindResult files_find_first(HostFiles& hf, const char* pattern, uint8_t attributes,
+                            HostDirEntry& out);
+FindResult files_find_next(HostFiles& hf, HostDirEntry& out);
+
+int files_current_drive(const HostFiles& hf);
+// Only C: can be selected; the current drive stays on failure.
+bool files_select_drive(HostFiles& hf, int drive);
+// The number of drive letters (A: to C:).
+int files_drive_count(const HostFiles& hf);
+
+// The current directory of `drive` without drive and leading backslash
+// ("GAMES\VURA4"; "" at the root).
+bool files_current_directory(const HostFiles& hf, int drive, std::string& out);
+// path: relative, with "..", or absolute ("\GAMES", "C:\GAMES"); a trailing
+// backslash is allowed. Fails (leaving the current directory) for a path over
+// 67 bytes, a missing or unreadable directory, or one that cannot be shown
+// within the path limit.
+bool files_change_directory(HostFiles& hf, const char* path);
+
+// Free space of the file system that holds the current directory, in DOS
+// units: 512-byte sectors, the smallest cluster of 1 to 64 sectors whose count
+// fits in 16 bits, the count clamped to 65535 beyond that (about 2 GB).
+bool files_free_space(const HostFiles& hf, int drive, HostFreeSpace& out);
+// Removable medium: never. Fails for a drive that does not exist.
+bool files_drive_removable(const HostFiles& hf, int drive, bool& removable);
+// The drive letter a physical drive currently answers to: always itself, or
+// -1 for a drive that does not exist.
+int files_drive_owner(const HostFiles& hf, int drive);
+
+// "BASIC .ROM" -> "BASIC.ROM": an 8.3 name whose fields are padded with blanks,
+// as the plain name. out must hold 13 bytes.
+void files_plain_name(const char* padded, char* out);
+// Opens the file of a blank-padded 8.3 name in the current directory.
+int files_open_padded(HostFiles& hf, const char* padded, OpenMode mode);
+
+// The host path of an existing file or directory given by its DOS name.
+bool files_host_path(const HostFiles& hf, const char* name, std::string& out);
+
+// The 8.3 names of the entries of one directory, given their real names (any
+// order, no "." or ".."); the result is in the order of `real_names`.
+std::vector<std::string> files_alias_names(const std::vector<std::string>& real_names);
