@@ -1,19 +1,28 @@
 #include "host/sdl/sdl_host.h"
 
+#include <csignal>
 #include <cstdio>
 
 #include "core/machine.h"
 #include "host/sdl/keymap.h"
 
 namespace {
+// SIGINT is the abort key of a terminal: the emulator stops with the
+// "aborted" exit line at the next frame end or front-end wait.
+volatile std::sig_atomic_t g_interrupted = 0;
+void on_sigint(int) { g_interrupted = 1; }
+
 constexpr int kScale = 3;
 constexpr double kTickRateHz = 1193182.0 / 32.0;
 // A backlog larger than this (a stalled window, a debugger stop) is dropped
 // instead of being run at full speed.
+constexpr uint16_t kBudgetCeiling = 0x8000;
 constexpr uint64_t kMaxBacklogTicks = static_cast<uint64_t>(kTickRateHz / 10);
 }  // namespace
 
 SdlHost::SdlHost() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    std::signal(SIGINT, on_sigint);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "tedbox: cannot start SDL: %s\n", SDL_GetError());
         return;
@@ -50,7 +59,9 @@ void SdlHost::wait_for_budget(Machine& m) {
         uint64_t now = SDL_GetPerformanceCounter();
         uint64_t due = static_cast<uint64_t>(static_cast<double>(now - clock_start_) / counts_per_tick_);
         if (due > ticks_done_ + kMaxBacklogTicks) ticks_done_ = due - kMaxBacklogTicks;
-        while (ticks_done_ < due) {
+        // Ticks that are due run now, but never so many that the 16-bit
+        // budget could wrap; the rest stay due for the next wait.
+        while (ticks_done_ < due && m.slot_budget < kBudgetCeiling) {
             ++ticks_done_;
             timer_tick(m, *this);
         }
@@ -102,12 +113,20 @@ void SdlHost::pump_events(Machine& m) {
 void SdlHost::frame_end(Machine& m) {
     present_frame(m);
     pump_events(m);
+    if (g_interrupted) {
+        m.aborted = true;
+        jump_to_exit();
+    }
     // Closing the window leaves the emulator as F10 does.
     if (quit_) m.loop_continuation = LoopContinuation::exit_emulator;
 }
 
 void SdlHost::idle(Machine& m) {
     pump_events(m);
+    if (g_interrupted) {
+        m.aborted = true;
+        jump_to_exit();
+    }
     if (quit_) jump_to_exit();
     SDL_Delay(5);
 }
