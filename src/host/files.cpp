@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <numeric>
 #include <set>
 #include <string_view>
@@ -142,10 +143,11 @@ void alias_basis(const std::string& real, std::string& base, std::string& ext) {
     if (base.empty()) base = "_";
 }
 
-// The first NAME~N.EXT, N = 1, 2, ..., that is not in `taken`. The base is cut
-// so that base and "~N" fit in 8 characters.
-Fcb numbered_alias(const std::string& base, const std::string& ext, const std::set<Fcb>& taken) {
-    for (unsigned n = 1;; ++n) {
+// The first NAME~N.EXT, N = first, first + 1, ..., that is not in `taken`.
+// The base is cut so that base and "~N" fit in 8 characters.
+Fcb numbered_alias(const std::string& base, const std::string& ext, const std::set<Fcb>& taken,
+                   unsigned& n) {
+    for (;; ++n) {
         std::string tail = "~" + std::to_string(n);
         std::string b = base.substr(0, std::min<size_t>(base.size(), kBaseLen - tail.size())) + tail;
         Fcb f = blank_fcb();
@@ -167,6 +169,9 @@ std::vector<Fcb> assign_aliases(const std::vector<std::string>& real) {
     std::vector<Fcb> alias(real.size());
     std::vector<bool> done(real.size(), false);
     std::set<Fcb> taken;
+    // Next number to try per base and extension: every smaller one is taken,
+    // so many names with one prefix do not each count up from 1.
+    std::map<std::string, unsigned> next_number;
     for (size_t i : order) {
         Fcb f;
         if (direct_alias(real[i], f) && taken.insert(f).second) {
@@ -179,7 +184,8 @@ std::vector<Fcb> assign_aliases(const std::vector<std::string>& real) {
             if (done[i] || (real[i][0] == '.') != (hidden_pass == 1)) continue;
             std::string base, ext;
             alias_basis(real[i], base, ext);
-            alias[i] = numbered_alias(base, ext, taken);
+            unsigned& n = next_number.try_emplace(base + "." + ext, 1).first->second;
+            alias[i] = numbered_alias(base, ext, taken, n);
             taken.insert(alias[i]);
             done[i] = true;
         }
