@@ -1,0 +1,227 @@
+// The slot routine: one TED slot is one single-clock CPU cycle and eight
+// pixels of the raster line. Per slot, in this order: pacing, the bad-line
+// fetch, the pixel stage, the line event of this HPOS, the three timers and
+// the CPU allowance. Slots that grant the CPU nothing are run here in a row.
+//
+// Bounds kept whatever the CPU writes to HPOS, RASTER or CHARPOS:
+// - a line holds 40 cells: an output slot after the 40th since the line
+//   buffer restarted (possible only through $FF1E writes) draws and outputs
+//   nothing and moves no pointer;
+// - the output never passes the end of the frame: when BEAM_ADDR has reached
+//   it (again only through $FF1E tricks that skip the line end), further
+//   pixels of the frame are dropped until the frame restarts;
+// - a cell index CP_CURREN - CHARPOS outside 0-39 (CHARPOS written during a
+//   text line) is taken modulo 40, so the 40-entry row buffers are read as a
+//   ring.
+#include <cstring>
+
+#include "core/machine.h"
+#include "host/host.h"
+#include "ted/registers.h"
+#include "ted/render.h"
+#include "ted/schedule.h"
+
+using namespace ted_reg;
+
+namespace {
+
+constexpr uint16_t kLastFrameLine = kFrameHeight - 1;       // BEAMY $CE
+constexpr uint16_t kLastCellOffset = (kRowCells - 1) * 8;   // last VD_PTR_BEAM of a line
+constexpr uint16_t kLastRaster = 0x137;
+constexpr uint16_t kLastTextLine = 0xCB;
+constexpr uint16_t kDisplayOffLine = 0xCC;
+constexpr uint16_t kCharMatrixOffset = 0x400;                // characters follow the attributes
+constexpr uint32_t kStatisticsLimit = 4000000000u;
+
+inline void store8(uint8_t* dst, uint64_t pixels) { std::memcpy(dst, &pixels, 8); }
+
+// 40 bytes of RAM from a 16-bit address, wrapping at 64 KB.
+void fetch_row(const Machine& m, uint16_t addr, uint8_t* out) {
+    if (addr <= 0x10000 - kRowCells) {
+        std::memcpy(out, m.mem.ram + addr, kRowCells);
+        return;
+    }
+    for (int i = 0; i < kRowCells; ++i) out[i] = m.mem.ram[static_cast<uint16_t>(addr + i)];
+}
+
+void badline_fetch(Machine& m) {
+    TedChip& t = m.ted;
+    const uint16_t row = static_cast<uint16_t>((t.VMBSE << 8) + t.DMA_B);
+    if (t.ISDMANOW == 1) {
+        fetch_row(m, row, t.ATTR_FETCH);
+    } else {
+        fetch_row(m, static_cast<uint16_t>(row + kCharMatrixOffset), t.CHAR_ROW);
+        std::memcpy(t.ATTR_ROW, t.ATTR_FETCH, kRowCells);
+    }
+}
+
+// Inside the display window the slot shows the drawn pixels, else border.
+inline bool in_window(const TedChip& t, uint16_t hpos) {
+    return t.RASTER >= t.SVSA && t.RASTER <= t.EVSA && (hpos == t.SHSA || hpos <= t.EHSA);
+}
+
+// Eight pixels that change from slot to slot and frame to frame: what the
+// window shows before the first text row of a frame has been fetched.
+inline uint64_t noise(uint32_t cycle) {
+    uint32_t v = cycle * 0x9E3779B1u;
+    v ^= v >> 15;
+    v *= 0x85EBCA77u;
+    v ^= v >> 13;
+    return static_cast<uint64_t>(v) << 32 | v;
+}
+
+void pixel_stage(Machine& m, uint16_t hpos) {
+    TedChip& t = m.ted;
+    if (t.BEAMY > kLastFrameLine || t.VD_PTR_BEAM > kLastCellOffset) return;
+    uint8_t* beam = t.LINEBUF + t.VD_PTR_BEAM;
+    if (t.ISDMA == 0) {
+        store8(beam, t.border_word);
+    } else {
+        if (t.ISDMA == 1) {
+            store8(beam, noise(m.cycle_count));
+        } else {
+            uint16_t index = static_cast<uint16_t>(t.CP_CURREN - t.CHARPOS);
+            if (index >= kRowCells) index %= kRowCells;
+            if (t.VD_PTR_FILL <= kLinebufBytes - 8) render_cell(m, t.CHAR_ROW[index], t.ATTR_ROW[index]);
+            ++t.CP_CURREN;
+        }
+        if (!in_window(t, hpos)) store8(beam, t.border_word);
+    }
+    if (t.BEAM_ADDR <= kFrameBytes - 8) {
+        uint8_t* dst = m.display.parked ? m.display.offscreen : m.display.frame;
+        std::memcpy(dst + t.BEAM_ADDR, beam, 8);
+        t.BEAM_ADDR += 8;
+    }
+    t.VD_PTR_BEAM = static_cast<uint16_t>(t.VD_PTR_BEAM + 8);
+}
+
+// HPOS $33: the row of the ClockSlotTable for the coming line, and the
+// bad-line state machine (attribute-fetch line, then character-fetch line).
+void select_row(TedChip& t) {
+    const bool single = t.reg[kCharBase] & kSingleClock;
+    const uint8_t text_row = single ? kRowNBS : kRowNORF;
+    const uint8_t bad_row = single ? kRowDMAS : kRowDMAF;
+    uint8_t row = single ? kRowNBS : kRowBLAF;
+    if (t.RASTER == kLastTextLine) {
+        t.ISDMANOW = 0;
+        if (t.ISDMA != 0) row = text_row;
+    } else if (t.RASTER == kDisplayOffLine) {
+        t.ISDMA = 0;
+        t.ISDMANOW = 0;
+    } else if (t.ISDMA != 0) {
+        row = text_row;
+        if ((t.RASTER & 7) == t.YSCROLL) {
+            t.ISDMANOW = 1;
+            row = bad_row;
+        } else if (t.ISDMANOW == 1) {
+            t.ISDMANOW = 2;
+            t.ISDMA = 2;
+            row = bad_row;
+        } else {
+            t.ISDMANOW = 0;
+        }
+    }
+    t.slot_row = row;
+}
+
+void frame_end(Machine& m, Host& host) {
+    TedChip& t = m.ted;
+    ++m.frame_count;
+    machine_frame_end(m, host);
+    if (m.cycle_count > kStatisticsLimit) restart_statistics(m);
+    if (t.FLASH == 0xFF) {
+        t.FLASH = 0xF0;
+        t.VMODE ^= kVmodeFlashPhase;
+    } else {
+        ++t.FLASH;
+    }
+    t.BEAM_ADDR = 0;
+    t.SUBROW = 7;
+    t.ISDMA = 0;
+    t.ISDMANOW = 0;
+    t.CP_CURREN = 0;
+    t.DMA_B = 0;
+    t.CHARPOS = 0;
+    t.BEAMY = 0;
+    t.RASTER = 0;
+    if (t.reg[kControl1] & kCtrl1DisplayOn) t.ISDMA = 1;
+}
+
+void line_end(Machine& m, Host& host) {
+    TedChip& t = m.ted;
+    ++t.BEAMY;
+    ++t.RASTER;
+    if (t.RASTER > kLastRaster) frame_end(m, host);
+    const uint16_t compare = static_cast<uint16_t>((t.reg[kIrqMask] & 1) << 8 | t.reg[kRasterCompare]);
+    if (t.RASTER == compare) raise_irq(m, kIrqRaster);
+}
+
+inline void line_event(Machine& m, Host& host, LineEvent event) {
+    TedChip& t = m.ted;
+    switch (event) {
+    case kEventNone:
+        break;
+    case kEventCharposLatch:
+        if (t.ISDMA == 2 && t.SUBROW == 7) t.CHARPOS = t.CP_CURREN;
+        break;
+    case kEventNextRow:
+        if (t.ISDMA == 2 && t.SUBROW == 6) t.DMA_B = static_cast<uint16_t>(t.DMA_B + kRowCells);
+        break;
+    case kEventBadlineRecheck:
+        if (t.ISDMANOW != 0 && (t.RASTER & 7) == t.YSCROLL) t.ISDMANOW = 1;
+        break;
+    case kEventLineEnd:
+        line_end(m, host);
+        break;
+    case kEventRowSelect:
+        select_row(t);
+        break;
+    case kEventSubrowStep:
+        if (t.ISDMA == 2) t.SUBROW = (t.SUBROW + 1) & 7;
+        break;
+    case kEventCellReload:
+        if (t.ISDMA == 2) t.CP_CURREN = t.CHARPOS;
+        break;
+    case kEventFetch:
+        if (t.ISDMANOW != 0) badline_fetch(m);
+        break;
+    case kEventLineStart:
+        t.VD_PTR_BEAM = 0;
+        t.VD_PTR_FILL = t.XSCROLL;
+        break;
+    }
+}
+
+inline void count_timers(Machine& m) {
+    TedChip& t = m.ted;
+    if (--t.TIMER1 == 0) {
+        t.TIMER1 = t.TIMER1_RELOAD;
+        raise_irq(m, kIrqTimer1);
+    }
+    if (--t.TIMER2 == 0) raise_irq(m, kIrqTimer2);
+    if (--t.TIMER3 == 0) raise_irq(m, kIrqTimer3);
+}
+
+}  // namespace
+
+int8_t ted_slot(Machine& m, Host& host) {
+    TedChip& t = m.ted;
+    for (;;) {
+        while (m.slot_budget == 0) host.wait_for_budget(m);
+        --m.slot_budget;
+        ++m.cycle_count;
+
+        const uint16_t hpos = t.HPOS & (kHposRange - 1);
+        const SlotInfo& info = kSlotInfo[hpos];
+        if (info.output) pixel_stage(m, hpos);
+        line_event(m, host, info.event);
+        count_timers(m);
+
+        const int8_t mode = kClockSlotTable[t.slot_row][hpos];
+        t.HPOS = info.next_hpos;
+        if (mode != 0) {
+            m.cpu.slot_mode = mode;
+            return mode;
+        }
+    }
+}
