@@ -16,7 +16,8 @@ void usage() {
     std::fprintf(stderr,
                  "usage: tedbox-run [options]\n"
                  "  --frames N          run N frames, then stop (default 250)\n"
-                 "  --keys CODE@FRAME,...  set-1 scan-code bytes (hex) delivered at frame ends\n");
+                 "  --keys CODE@FRAME,...  set-1 scan-code bytes (hex) delivered at frame ends\n"
+                 "  --wav FILE          write the sound of the run (16-bit mono WAV)\n");
 }
 
 bool parse_keys(HeadlessHost& host, const char* spec) {
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     auto host = std::make_unique<HeadlessHost>();
     host->set_echo(true);
     uint32_t frames = 250;
+    const char* wav_path = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         auto value = [&]() -> const char* {
@@ -61,6 +63,8 @@ int main(int argc, char** argv) {
                 usage();
                 return 2;
             }
+        } else if (!std::strcmp(a, "--wav")) {
+            wav_path = value();
         } else if (!std::strcmp(a, "--unthrottled")) {
             // the default: the virtual clock runs as fast as the machine allows
         } else {
@@ -69,9 +73,14 @@ int main(int argc, char** argv) {
         }
     }
     host->set_frame_limit(frames);
+    if (wav_path) host->set_audio_capture(true);
     auto machine = std::make_unique<Machine>();
     machine_power_on(*machine);
     machine_start(*machine, *host);
     machine_run(*machine, *host);
+    if (wav_path && !host->write_audio_wav(wav_path)) {
+        std::fprintf(stderr, "tedbox-run: cannot write %s\n", wav_path);
+        return 1;
+    }
     return 0;
 }

@@ -33,4 +33,10 @@ public:
 
     // Text written at exit (banner, frame-rate line).
     virtual void print_line(const char* text) { std::printf("%s\n", text); std::fflush(stdout); }
+
+    // Sound ports. The speaker line is not a call: after each timer_tick the
+    // host reads m.sound.speaker_out, the level of that tick. OPL2 register
+    // writes arrive here during timer_tick, before the tick they belong to
+    // (and from the mode switch and shutdown). A host without a chip ignores them.
+    virtual void opl_write(uint8_t reg, uint8_t value) {}
 };

@@ -4,10 +4,29 @@
 #include <cstdio>
 
 #include "core/machine.h"
+#include "host/wav.h"
 
 void HeadlessHost::wait_for_budget(Machine& m) {
     // One virtual tick per wait: the run is deterministic and unthrottled.
     timer_tick(m, *this);
+    if (render_) {
+        int16_t samples[AudioRender::kMaxSamplesPerTick];
+        int n = render_->tick(m.sound.speaker_out, samples);
+        audio_.insert(audio_.end(), samples, samples + n);
+    }
+}
+
+void HeadlessHost::opl_write(uint8_t reg, uint8_t value) {
+    if (render_) render_->opl_write(reg, value);
+}
+
+void HeadlessHost::set_audio_capture(bool on) {
+    if (on && !render_) render_ = std::make_unique<AudioRender>(audio_rate());
+    if (!on) render_.reset();
+}
+
+bool HeadlessHost::write_audio_wav(const char* path) const {
+    return write_wav_file(path, audio_.data(), audio_.size(), audio_rate(), 1);
 }
 
 void HeadlessHost::frame_end(Machine& m) {

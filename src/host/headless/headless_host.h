@@ -3,9 +3,11 @@
 // scan codes at given frames, and frames are kept for inspection.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/audio_render.h"
 #include "host/host.h"
 
 struct ScriptedKey {
@@ -19,6 +21,7 @@ public:
     void frame_end(Machine& m) override;
     void idle(Machine& m) override;
     void print_line(const char* text) override;
+    void opl_write(uint8_t reg, uint8_t value) override;
 
     // Stop the machine (as closing the window does) after this many frames; 0 = never.
     void set_frame_limit(uint32_t frames) { frame_limit_ = frames; }
@@ -33,6 +36,16 @@ public:
     // Echo print_line to standard output as well.
     void set_echo(bool echo) { echo_ = echo; }
 
+    // Audio capture: from now on every tick's sound is rendered (speaker and
+    // FM chip, as the SDL host plays it) and kept. Turn it on before the run
+    // so the chip sees all its writes.
+    void set_audio_capture(bool on);
+    // The captured stream: 16-bit mono at audio_rate() samples per second.
+    const std::vector<int16_t>& audio() const { return audio_; }
+    int audio_rate() const { return AudioRender::kDefaultRate; }
+    // Writes the captured stream as a WAV file; false when it cannot.
+    bool write_audio_wav(const char* path) const;
+
 private:
     uint32_t frame_limit_ = 0;
     uint32_t frames_ = 0;
@@ -41,4 +54,6 @@ private:
     bool sorted_ = false;
     std::vector<ScriptedKey> script_;
     std::vector<std::string> output_;
+    std::unique_ptr<AudioRender> render_;
+    std::vector<int16_t> audio_;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/machine.h"
+#include "host/sdl/audio_sdl.h"
 #include "host/sdl/keymap.h"
 
 namespace {
@@ -16,7 +17,6 @@ constexpr int kScale = 3;
 constexpr double kTickRateHz = 1193182.0 / 32.0;
 // A backlog larger than this (a stalled window, a debugger stop) is dropped
 // instead of being run at full speed.
-constexpr uint16_t kBudgetCeiling = 0x8000;
 constexpr uint64_t kMaxBacklogTicks = static_cast<uint64_t>(kTickRateHz / 10);
 }  // namespace
 
@@ -44,33 +44,43 @@ SdlHost::SdlHost() {
     for (int i = 0; i < 256; ++i)
         palette_[i] = 0xFF000000u | rgb[i][0] << 16 | rgb[i][1] << 8 | rgb[i][2];
     counts_per_tick_ = static_cast<double>(SDL_GetPerformanceFrequency()) / kTickRateHz;
+    audio_ = std::make_unique<AudioSdl>();
 }
 
 SdlHost::~SdlHost() {
+    audio_.reset();
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
     SDL_Quit();
 }
 
-void SdlHost::wait_for_budget(Machine& m) {
+void SdlHost::run_due_ticks(Machine& m) {
     if (clock_start_ == 0) clock_start_ = SDL_GetPerformanceCounter();
+    uint64_t now = SDL_GetPerformanceCounter();
+    uint64_t due = static_cast<uint64_t>(static_cast<double>(now - clock_start_) / counts_per_tick_);
+    if (due > ticks_done_ + kMaxBacklogTicks) ticks_done_ = due - kMaxBacklogTicks;
+    // A due tick runs only while the budget is empty, so each one lands
+    // after its own slots as the timer interrupt would (the speaker line and
+    // D/A-mode samples keep their place), and the 16-bit budget never wraps.
+    while (ticks_done_ < due && m.slot_budget == 0) {
+        ++ticks_done_;
+        timer_tick(m, *this);
+        audio_->tick(m.sound.speaker_out);
+    }
+}
+
+void SdlHost::wait_for_budget(Machine& m) {
     for (;;) {
-        uint64_t now = SDL_GetPerformanceCounter();
-        uint64_t due = static_cast<uint64_t>(static_cast<double>(now - clock_start_) / counts_per_tick_);
-        if (due > ticks_done_ + kMaxBacklogTicks) ticks_done_ = due - kMaxBacklogTicks;
-        // Ticks that are due run now, but never so many that the 16-bit
-        // budget could wrap; the rest stay due for the next wait.
-        while (ticks_done_ < due && m.slot_budget < kBudgetCeiling) {
-            ++ticks_done_;
-            timer_tick(m, *this);
-        }
+        run_due_ticks(m);
         if (m.slot_budget != 0) return;
-        // Nothing due yet: sleep instead of spinning; about 37 ticks arrive
-        // per millisecond and are then run in one burst.
+        // Nothing due yet: sleep instead of spinning; about 37 ticks fall due
+        // per millisecond and the slots between them then run at full speed.
         SDL_Delay(1);
     }
 }
+
+void SdlHost::opl_write(uint8_t reg, uint8_t value) { audio_->opl_write(reg, value); }
 
 void SdlHost::present_frame(const Machine& m) {
     void* pixels = nullptr;
@@ -128,5 +138,8 @@ void SdlHost::idle(Machine& m) {
         jump_to_exit();
     }
     if (quit_) jump_to_exit();
+    // The timer runs on while a front end waits: the sound goes on (or dies
+    // away) and the clock has no backlog when the machine resumes.
+    run_due_ticks(m);
     SDL_Delay(5);
 }

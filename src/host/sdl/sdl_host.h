@@ -4,8 +4,11 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "host/host.h"
+
+class AudioSdl;
 
 class SdlHost : public Host {
 public:
@@ -18,10 +21,13 @@ public:
     void wait_for_budget(Machine& m) override;
     void frame_end(Machine& m) override;
     void idle(Machine& m) override;
+    void opl_write(uint8_t reg, uint8_t value) override;
 
 private:
     void pump_events(Machine& m);
     void present_frame(const Machine& m);
+    // Timer ticks due by the clock, each also rendered as sound.
+    void run_due_ticks(Machine& m);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -31,4 +37,5 @@ private:
     uint64_t ticks_done_ = 0;       // timer ticks delivered since clock_start_
     double counts_per_tick_ = 0;
     bool quit_ = false;
+    std::unique_ptr<AudioSdl> audio_;
 };

@@ -1,0 +1,45 @@
+// AudioSdl: the machine's sound on the SDL audio device.
+//
+// The emulation thread renders each timer tick (AudioRender) into a ring
+// buffer; the device's callback takes from it. The emulation never waits:
+// a full ring drops the new samples. Under-runs fade the last level out
+// instead of clicking, and playback resumes only once a small reserve has
+// built up again. A ring filled past the latency cap (clock drift between
+// the audio device and the emulation's clock) is trimmed back to the reserve.
+#pragma once
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "host/audio_render.h"
+
+class AudioSdl {
+public:
+    AudioSdl();                 // opens the default device; without one it stays silent
+    ~AudioSdl();
+    AudioSdl(const AudioSdl&) = delete;
+    AudioSdl& operator=(const AudioSdl&) = delete;
+
+    bool ok() const { return device_ != 0; }
+    // One timer tick: render it and queue the samples.
+    void tick(bool speaker_on);
+    void opl_write(uint8_t reg, uint8_t value);
+
+private:
+    static void SDLCALL callback(void* self, Uint8* stream, int len);
+    void fill(int16_t* out, int count);
+
+    static constexpr uint32_t kRingSize = 8192;  // a power of two, well above the cap
+    SDL_AudioDeviceID device_ = 0;
+    std::unique_ptr<AudioRender> render_;
+    int16_t ring_[kRingSize] = {};
+    std::atomic<uint32_t> write_pos_{0};  // written by the emulation thread
+    std::atomic<uint32_t> read_pos_{0};   // written by the audio thread
+    uint32_t reserve_ = 0;      // samples queued before playback (re)starts
+    uint32_t cap_ = 0;          // most samples kept queued
+    // audio thread only
+    bool playing_ = false;
+    float last_ = 0;
+};
