@@ -6,6 +6,7 @@
 
 #include "core/bus.h"
 #include "core/roms.h"
+#include "host/files.h"
 #include "host/host.h"
 
 const char kBanner[] =
@@ -49,9 +50,16 @@ void machine_reset(Machine& m) {
 }
 
 void machine_start(Machine& m, Host& host) {
-    // Sound driver, joystick modes and game-port calibration, keyboard lock
-    // states are set up by their subsystems' power-on and first frame.
+    // The start-up order of the original program, on this host:
+    // host version check, mouse reset, display mode, Ctrl-Break and critical-
+    // error handlers, keyboard and timer handlers: the Host was constructed
+    // before this (errors are plain results here, so no handlers are needed).
     (void)host;
+    // Sound driver and joystick set-up: their subsystems' start hooks.
+    // ROM files and the start directory: the file services start in the
+    // process's working directory, which is where the ROM files are looked up.
+    input_start(m, host);  // joystick modes, game-port calibration, lock keys, LEDs
+    files_init(host_files());
     load_roms(m);
     m.cycle_count = 0;
     machine_reset(m);
@@ -112,6 +120,7 @@ void machine_shutdown(Machine& m, Host& host) {
     tape_stop(m);
     drive_shutdown(m);
     sound_silence(m, host);
+    input_shutdown(m, host);  // the host's lock keys and LEDs
     char line[96];
     format_exit_line(line, m.frame_count, m.tick_count, m.aborted);
     host.print_line(kBanner);

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/machine.h"
-#include "host/rom_file.h"
+#include "host/files.h"
 #include "roms/builtin.h"
 
 const char* const kRomFileNames[8] = {
@@ -26,9 +26,18 @@ void install_builtin_roms(Machine& m) {
 }
 
 void load_roms(Machine& m) {
-    static uint8_t image[kRomHalfSize];  // start-up only, not re-entrant
+    HostFiles& hf = host_files();
     for (int i = 0; i < 8; ++i) {
-        if (read_exact_file(kRomFileNames[i], image, kRomHalfSize))
+        int h = files_open_padded(hf, kRomFileNames[i], OpenMode::read_only);
+        if (h == kNoHandle) continue;
+        // Only a file of exactly one image's size is taken; it is read
+        // straight into the image, so a short read (the file shrank since the
+        // seek) leaves the built-in content of that half untouched.
+        static uint8_t image[kRomHalfSize];  // start-up only
+        if (files_seek(hf, h, 0, SeekFrom::end) == kRomHalfSize &&
+            files_seek(hf, h, 0, SeekFrom::start) == 0 &&
+            files_read(hf, h, image, kRomHalfSize) == static_cast<int32_t>(kRomHalfSize))
             std::memcpy(m.mem.rom[i], image, kRomHalfSize);
+        files_close(hf, h);
     }
 }

@@ -685,3 +685,8 @@ bool files_host_path(const HostFiles& hf, const char* name, std::string& out) {
     Entry e;
     return resolve_existing(hf, name, e, out);
 }
+
+HostFiles& host_files() {
+    static HostFiles instance;
+    return instance;
+}

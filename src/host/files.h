@@ -91,6 +91,10 @@ struct HostFiles {
 // Returns false when the directory cannot be shown within the path limit: the
 // current directory is then its deepest ancestor that can.
 bool files_init(HostFiles& hf, const char* start_dir = nullptr);
+
+// The emulator's one instance, as DOS keeps one current directory and one
+// handle table for the whole program. Set up by machine_start.
+HostFiles& host_files();
 void files_close_all(HostFiles& hf);
 
 // name: an 8.3 name relative to the current directory, or a path ("C:\A\B.PRG",

@@ -12,6 +12,7 @@
 #include "core/bus.h"
 #include "core/machine.h"
 #include "core/roms.h"
+#include "host/files.h"
 #include "host/headless/headless_host.h"
 
 namespace {
@@ -95,6 +96,7 @@ TEST_F(RomFiles, OnlyExactSizeFilesReplaceImages) {
     write_file("C2_HI.ROM", 16384, 0xA8);     // used
     auto m = powered();
     Machine builtin = *m;
+    ASSERT_TRUE(files_init(host_files()));
     load_roms(*m);
     EXPECT_EQ(m->mem.rom[0][0], 0xA1);
     EXPECT_EQ(m->mem.rom[0][16383], 0xA1);
