@@ -31,6 +31,28 @@ public:
     // script is exhausted, ends the run with jump_to_exit().
     virtual void idle(Machine& m) = 0;
 
+    // Keyboard lock keys. The host's states at start-up in the BIOS flag
+    // positions (bit 4 Scroll Lock, bit 5 Num Lock, bit 6 Caps Lock); the
+    // emulator's lock state to show (bit 0 PLAY, bit 1 RECORD, bit 2 SHIFT
+    // LOCK); at exit the saved start-up flags are given back.
+    virtual uint8_t keyboard_lock_flags() { return 0; }
+    virtual void show_lock_leds(uint8_t leds) {}
+    virtual void restore_keyboard_locks(uint8_t flags) {}
+
+    // Mouse: present at start-up; buttons now (bit 0 left, bit 1 right).
+    virtual bool mouse_present() { return false; }
+    virtual uint8_t mouse_buttons() { return 0; }
+
+    // Game port $201. A write starts the four one-shots; a read returns the
+    // axis bits 0-3 (A X, A Y, B X, B Y: 1 while the axis' one-shot runs,
+    // which lasts a number of reads that grows with the stick's deflection;
+    // an axis without a stick stays 1) and the buttons in bits 4-7 (A1, A2,
+    // B1, B2; 0 = pressed). game_port_changed is true once after a stick
+    // was connected or removed, so the port is calibrated again.
+    virtual void game_port_write() {}
+    virtual uint8_t game_port_read() { return 0xFF; }
+    virtual bool game_port_changed() { return false; }
+
     // Text written at exit (banner, frame-rate line).
     virtual void print_line(const char* text) { std::printf("%s\n", text); std::fflush(stdout); }
 

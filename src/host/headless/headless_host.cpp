@@ -38,6 +38,7 @@ void HeadlessHost::frame_end(Machine& m) {
     }
     while (next_key_ < script_.size() && script_[next_key_].frame <= frames_)
         keyboard_interrupt(m, script_[next_key_++].scan_code);
+    leds_ = keyboard_leds(m);
     if (frame_limit_ != 0 && frames_ >= frame_limit_)
         m.loop_continuation = LoopContinuation::exit_emulator;
 }

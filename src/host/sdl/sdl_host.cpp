@@ -5,7 +5,7 @@
 
 #include "core/machine.h"
 #include "host/sdl/audio_sdl.h"
-#include "host/sdl/keymap.h"
+#include "host/sdl/gameport.h"
 
 namespace {
 // SIGINT is the abort key of a terminal: the emulator stops with the
@@ -45,9 +45,11 @@ SdlHost::SdlHost() {
         palette_[i] = 0xFF000000u | rgb[i][0] << 16 | rgb[i][1] << 8 | rgb[i][2];
     counts_per_tick_ = static_cast<double>(SDL_GetPerformanceFrequency()) / kTickRateHz;
     audio_ = std::make_unique<AudioSdl>();
+    input_init();
 }
 
 SdlHost::~SdlHost() {
+    input_quit();
     audio_.reset();
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -107,17 +109,15 @@ void SdlHost::pump_events(Machine& m) {
             quit_ = true;
             break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            if (e.key.repeat) break;  // a held key is one make code
-            uint8_t codes[6];
-            int n = sdl_key_to_set1(e.key.keysym.scancode, e.type == SDL_KEYDOWN, codes);
-            for (int i = 0; i < n; ++i) keyboard_interrupt(m, codes[i]);
+        case SDL_KEYUP:
+            handle_key_event(m, e.key);
             break;
-        }
         default:
+            handle_input_event(m, e);
             break;
         }
     }
+    input_events_done(m);
 }
 
 void SdlHost::frame_end(Machine& m) {

@@ -9,6 +9,7 @@
 #include "host/host.h"
 
 class AudioSdl;
+class SdlGamePort;
 
 class SdlHost : public Host {
 public:
@@ -23,8 +24,25 @@ public:
     void idle(Machine& m) override;
     void opl_write(uint8_t reg, uint8_t value) override;
 
+    // Keyboard locks, mouse and game port (input_sdl.cpp).
+    uint8_t keyboard_lock_flags() override;
+    void show_lock_leds(uint8_t leds) override;
+    void restore_keyboard_locks(uint8_t flags) override;
+    bool mouse_present() override { return true; }
+    uint8_t mouse_buttons() override;
+    void game_port_write() override;
+    uint8_t game_port_read() override;
+    bool game_port_changed() override;
+
 private:
     void pump_events(Machine& m);
+    // Input (input_sdl.cpp): set-up and release, key events to scan codes,
+    // device events, and the lock state shown after each batch of events.
+    void input_init();
+    void input_quit();
+    void handle_key_event(Machine& m, const SDL_KeyboardEvent& key);
+    void handle_input_event(Machine& m, const SDL_Event& e);
+    void input_events_done(Machine& m);
     void present_frame(const Machine& m);
     // Timer ticks due by the clock, each also rendered as sound.
     void run_due_ticks(Machine& m);
@@ -38,4 +56,6 @@ private:
     double counts_per_tick_ = 0;
     bool quit_ = false;
     std::unique_ptr<AudioSdl> audio_;
+    std::unique_ptr<SdlGamePort> game_port_;
+    uint8_t shown_leds_ = 0xFF;     // lock state in the window title (0xFF: none yet)
 };

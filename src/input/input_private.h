@@ -1,0 +1,10 @@
+// Shared inside the input subsystem only.
+#pragma once
+#include <cstdint>
+
+struct Machine;
+
+// The host's own keyboard handler (the BIOS part of the PC): keeps the
+// host's modifier and lock flags and queues each pressed key with its
+// character for the front ends.
+void host_keyboard_handler(Machine& m, uint8_t code);
