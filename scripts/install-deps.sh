@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, skipping what is
 # already there. Runs apt-get update once, only when something is missing.
 set -eu
-packages="cmake g++ make pkg-config python3 cc65 libsdl2-dev libadplug-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev"
+packages="cmake g++ make pkg-config python3 cc65 console-setup-linux libsdl2-dev libadplug-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev"
 if [ "${1:-}" = "--test" ]; then
     # Peers the tests compare with, and a virtual display for the window test.
     packages="$packages cc1541 cbmconvert xvfb xauth"

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "host/textscreen.h"
+
 struct Machine;
 
 class Host {
@@ -53,12 +55,25 @@ public:
     virtual uint8_t game_port_read() { return 0xFF; }
     virtual bool game_port_changed() { return false; }
 
+    // A front end is busy (a long Monitor listing): pump host events without
+    // waiting, so that Ctrl-Break and window events get through. The headless
+    // host has nothing to pump.
+    virtual void poll_events(Machine& m) { (void)m; }
+    // The BIOS wait: let about `us` microseconds pass while the front end
+    // waits (events are pumped meanwhile). The headless host's clock is
+    // virtual: it returns at once.
+    virtual void wait_microseconds(Machine& m, uint32_t us) { (void)m; (void)us; }
+
     // Text written at exit (banner, frame-rate line).
-    virtual void print_line(const char* text) { std::printf("%s\n", text); std::fflush(stdout); }
+    virtual void print_line(const char* line) { std::printf("%s\n", line); std::fflush(stdout); }
 
     // Sound ports. The speaker line is not a call: after each timer_tick the
     // host reads m.sound.speaker_out, the level of that tick. OPL2 register
     // writes arrive here during timer_tick, before the tick they belong to
     // (and from the mode switch and shutdown). A host without a chip ignores them.
     virtual void opl_write(uint8_t reg, uint8_t value) {}
+
+    // The text screen of the front ends (Monitor, file manager): shown in
+    // place of the emulated frame while text.shown is set.
+    TextScreen text{};
 };
