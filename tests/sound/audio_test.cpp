@@ -1,0 +1,207 @@
+// The rendered sound as the hosts play it: the headless capture of the
+// speaker model and of the FM chip, measured from the samples; WAV output.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "core/bus.h"
+#include "host/headless/headless_host.h"
+#include "host/wav.h"
+#include "sound_fixture.h"
+
+namespace {
+
+constexpr double kTickRate = 1193182.0 / 32.0;
+constexpr double kPi = 3.14159265358979323846;
+
+// Frequency from the rising zero crossings, interpolated between samples.
+double zero_crossing_hz(const std::vector<int16_t>& s, int rate) {
+    double first = -1, last = -1;
+    int count = 0;
+    for (size_t i = 1; i < s.size(); ++i) {
+        if (s[i - 1] < 0 && s[i] >= 0) {
+            double t = (i - 1) + static_cast<double>(-s[i - 1]) / (s[i] - s[i - 1]);
+            if (first < 0) first = t;
+            last = t;
+            ++count;
+        }
+    }
+    if (count < 2) return 0;
+    return (count - 1) * rate / (last - first);
+}
+
+// Power of the signal at one frequency (Goertzel).
+double power_at(const std::vector<int16_t>& s, int rate, double hz) {
+    double w = 2 * kPi * hz / rate, c = 2 * std::cos(w), s1 = 0, s2 = 0;
+    for (int16_t v : s) {
+        double s0 = v + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+
+// The fundamental between lo and hi: the frequency whose first five
+// harmonics carry the most power (an FM tone's strongest partial need not be
+// its first). A 1 Hz scan over a quarter second, refined to 0.05 Hz over all.
+double harmonic_sum(const std::vector<int16_t>& s, int rate, double hz) {
+    double p = 0;
+    for (int k = 1; k <= 5 && k * hz < rate / 2.0; ++k) p += power_at(s, rate, k * hz);
+    return p;
+}
+
+double fundamental_hz(const std::vector<int16_t>& s, int rate, double lo, double hi) {
+    std::vector<int16_t> head(s.begin(), s.begin() + std::min<long>(rate / 4, static_cast<long>(s.size())));
+    double best = lo, best_p = -1;
+    for (double f = lo; f <= hi; f += 1.0) {
+        double p = harmonic_sum(head, rate, f);
+        if (p > best_p) best_p = p, best = f;
+    }
+    double centre = best;
+    best_p = -1;
+    for (double f = centre - 2; f <= centre + 2; f += 0.05) {
+        double p = harmonic_sum(s, rate, f);
+        if (p > best_p) best_p = p, best = f;
+    }
+    return best;
+}
+
+double rms(const std::vector<int16_t>& s, size_t from, size_t to) {
+    double sum = 0;
+    for (size_t i = from; i < to; ++i) sum += static_cast<double>(s[i]) * s[i];
+    return std::sqrt(sum / static_cast<double>(to - from));
+}
+
+class AudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_ = std::make_unique<Machine>();
+        host_.set_audio_capture(true);
+        machine_power_on(*m_);
+    }
+    Machine& m() { return *m_; }
+    void write(uint16_t addr, uint8_t value) { write_byte(m(), addr, value); }
+    void set_voice1(uint16_t f) {
+        write(0xFF12, static_cast<uint8_t>(0xCC | f >> 8));
+        write(0xFF0E, static_cast<uint8_t>(f & 0xFF));
+    }
+    void set_voice2(uint16_t f) {
+        write(0xFF10, static_cast<uint8_t>(0x7C | f >> 8));
+        write(0xFF0F, static_cast<uint8_t>(f & 0xFF));
+    }
+    // The main loop's budget waits for so many ticks (the headless host runs
+    // one tick per wait); returns the samples they added.
+    std::vector<int16_t> run_ticks(int n) {
+        size_t before = host_.audio().size();
+        for (int i = 0; i < n; ++i) host_.wait_for_budget(m());
+        return std::vector<int16_t>(host_.audio().begin() + static_cast<long>(before), host_.audio().end());
+    }
+    std::vector<int16_t> run_seconds(double seconds) { return run_ticks(static_cast<int>(seconds * kTickRate)); }
+
+    std::unique_ptr<Machine> m_;
+    HeadlessHost host_;
+};
+
+TEST_F(AudioTest, OneSecondOfTicksIsOneSecondOfSamples) {
+    auto s = run_ticks(37287);
+    EXPECT_NEAR(static_cast<double>(s.size()), host_.audio_rate() * 37287 / kTickRate, 1.0);
+}
+
+TEST_F(AudioTest, SpeakerToneFrequency) {
+    // The line is on for half the period plus one tick and off to the
+    // period's end: P + 1 ticks per wave.
+    const uint16_t tones[] = {0, 512, 900};
+    for (uint16_t f : tones) {
+        set_voice1(f);
+        write(0xFF11, 0x18);
+        run_seconds(0.1);
+        auto s = run_seconds(1.0);
+        double want = kTickRate / (speaker_period_ticks(f) + 1);
+        EXPECT_NEAR(zero_crossing_hz(s, host_.audio_rate()) / want, 1.0, 0.01) << "F=" << f;
+    }
+    // The lowest tone is also within 1 % of the TED's own.
+    set_voice1(0);
+    run_seconds(0.1);
+    EXPECT_NEAR(zero_crossing_hz(run_seconds(1.0), host_.audio_rate()) / (110840.0 / 1024), 1.0, 0.01);
+}
+
+TEST_F(AudioTest, HeldLineFadesToSilence) {
+    set_voice1(0);
+    write(0xFF11, 0x98);  // D/A mode holds the line on
+    auto s = run_seconds(0.5);
+    EXPECT_GT(*std::max_element(s.begin(), s.end()), 4000);  // the step is heard
+    for (size_t i = s.size() - 1000; i < s.size(); ++i) ASSERT_LT(std::abs(s[i]), 50) << i;
+}
+
+TEST_F(AudioTest, GatedVolumeIsAQuieterToneNotAWhine) {
+    set_voice1(512);
+    write(0xFF11, 0x18);
+    run_seconds(0.1);
+    auto loud = run_seconds(0.5);
+    write(0xFF11, 0x14);
+    run_seconds(0.1);
+    auto half = run_seconds(0.5);
+    // Gate 4 lets 8 of 16 ticks through: half the level, and the fast
+    // switching is filtered away.
+    double ratio = rms(half, 0, half.size()) / rms(loud, 0, loud.size());
+    EXPECT_NEAR(ratio, 0.5, 0.05);
+    double tone = power_at(half, host_.audio_rate(), kTickRate / (speaker_period_ticks(512) + 1));
+    double carrier = power_at(half, host_.audio_rate(), kTickRate / 2);
+    EXPECT_GT(tone, 100 * carrier);
+    write(0xFF11, 0x10);
+    run_seconds(0.1);
+    auto off = run_seconds(0.2);
+    EXPECT_LT(rms(off, 0, off.size()), 20);
+}
+
+TEST_F(AudioTest, FmToneFrequency) {
+    next_sound_mode(m(), host_);
+    ASSERT_EQ(m().host_config & 3, 1);
+    const uint16_t tones[] = {0, 512, 900};
+    for (uint16_t f : tones) {
+        set_voice1(f);
+        write(0xFF11, 0x18);
+        run_seconds(0.1);
+        auto s = run_seconds(1.0);
+        double want = ted_tone_hz(f);
+        EXPECT_NEAR(fundamental_hz(s, host_.audio_rate(), 50, 2000) / want, 1.0, 0.01) << "F=" << f;
+    }
+}
+
+TEST_F(AudioTest, FmNoiseIsBroadband) {
+    next_sound_mode(m(), host_);
+    set_voice2(800);
+    write(0xFF11, 0x48);  // noise alone: the snare drum
+    auto s = run_seconds(0.05);
+    EXPECT_GT(rms(s, 0, s.size()), 300);
+}
+
+TEST(Wav, HeaderAndSamples) {
+    const int16_t samples[] = {0, 1, -1, 32767, -32768};
+    std::string path = ::testing::TempDir() + "tone.wav";
+    ASSERT_TRUE(write_wav_file(path.c_str(), samples, 5, 48000, 1));
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(b.size(), 44u + 10);
+    auto u16 = [&](size_t o) { return b[o] | b[o + 1] << 8; };
+    auto u32 = [&](size_t o) { return static_cast<uint32_t>(u16(o) | u16(o + 2) << 16); };
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+    EXPECT_EQ(u32(4), 36u + 10);
+    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(u32(16), 16u);
+    EXPECT_EQ(u16(20), 1);       // PCM
+    EXPECT_EQ(u16(22), 1);       // mono
+    EXPECT_EQ(u32(24), 48000u);
+    EXPECT_EQ(u32(28), 96000u);  // bytes per second
+    EXPECT_EQ(u16(32), 2);
+    EXPECT_EQ(u16(34), 16);
+    EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+    EXPECT_EQ(u32(40), 10u);
+    EXPECT_EQ(u16(44 + 6), 0x7FFF);
+    EXPECT_EQ(u16(44 + 8), 0x8000);
+    EXPECT_FALSE(write_wav_file("/nonexistent-dir/x.wav", samples, 5, 48000, 1));
+}
+
+}  // namespace
