@@ -9,6 +9,7 @@
 
 #include "core/machine.h"
 #include "host/headless/headless_host.h"
+#include "host/headless/typing.h"
 
 namespace {
 
@@ -17,8 +18,16 @@ void usage() {
                  "usage: tedbox-run [options]\n"
                  "  --frames N          run N frames, then stop (default 250)\n"
                  "  --keys CODE@FRAME,...  set-1 scan-code bytes (hex) delivered at frame ends\n"
+                 "  --type TEXT         type TEXT after the keys given so far (\\n Enter, \\b Backspace,\n"
+                 "                      \\e Esc, \\\\ backslash); a waiting front end takes each key at once\n"
+                 "  --text-screen       print the front ends' text screen at the end\n"
                  "  --wav FILE          write the sound of the run (16-bit mono WAV)\n");
 }
+
+// The frame of the last key scheduled so far; --type continues after it.
+uint32_t g_last_key_frame = 0;
+// Typing into the firmware starts once it has booted.
+constexpr uint32_t kFirstTypingFrame = 100;
 
 bool parse_keys(HeadlessHost& host, const char* spec) {
     std::string s(spec);
@@ -34,9 +43,32 @@ bool parse_keys(HeadlessHost& host, const char* spec) {
         unsigned long frame = std::strtoul(item.substr(at + 1).c_str(), &end, 10);
         if (*end) return false;
         host.schedule_key(static_cast<uint32_t>(frame), static_cast<uint8_t>(code));
+        if (frame > g_last_key_frame) g_last_key_frame = static_cast<uint32_t>(frame);
         if (comma == std::string::npos) break;
         pos = comma + 1;
     }
+    return true;
+}
+
+// --type TEXT with its escapes, scheduled after the keys so far.
+bool parse_type(HeadlessHost& host, const char* spec) {
+    std::string text;
+    for (const char* p = spec; *p; ++p) {
+        if (*p != '\\' || !p[1]) {
+            text.push_back(*p);
+            continue;
+        }
+        switch (*++p) {
+        case 'n': text.push_back('\n'); break;
+        case 'b': text.push_back('\b'); break;
+        case 'e': text.push_back('\x1b'); break;
+        default: text.push_back(*p); break;
+        }
+    }
+    uint32_t start = g_last_key_frame + 1 > kFirstTypingFrame ? g_last_key_frame + 1 : kFirstTypingFrame;
+    uint32_t end = schedule_typing(host, start, text.c_str());
+    if (end == 0) return false;
+    g_last_key_frame = end;
     return true;
 }
 
@@ -47,6 +79,7 @@ int main(int argc, char** argv) {
     host->set_echo(true);
     uint32_t frames = 250;
     const char* wav_path = nullptr;
+    bool print_text_screen = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         auto value = [&]() -> const char* {
@@ -63,6 +96,13 @@ int main(int argc, char** argv) {
                 usage();
                 return 2;
             }
+        } else if (!std::strcmp(a, "--type")) {
+            if (!parse_type(*host, value())) {
+                std::fprintf(stderr, "tedbox-run: --type: a character has no key\n");
+                return 2;
+            }
+        } else if (!std::strcmp(a, "--text-screen")) {
+            print_text_screen = true;
         } else if (!std::strcmp(a, "--wav")) {
             wav_path = value();
         } else if (!std::strcmp(a, "--unthrottled")) {
@@ -78,6 +118,7 @@ int main(int argc, char** argv) {
     machine_power_on(*machine);
     machine_start(*machine, *host);
     machine_run(*machine, *host);
+    if (print_text_screen) std::fputs(text_dump(host->text).c_str(), stdout);
     if (wav_path && !host->write_audio_wav(wav_path)) {
         std::fprintf(stderr, "tedbox-run: cannot write %s\n", wav_path);
         return 1;
