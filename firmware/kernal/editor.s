@@ -950,7 +950,24 @@ esc_none:
 
 ; CHRIN from the keyboard: edit on the screen until RETURN, then hand out
 ; the logical line under the cursor one character at a time, then $0D.
+; X and Y are preserved (callers keep their buffer index there).
 ed_basin_kbd:
+        txa
+        pha
+        tya
+        pha
+        jsr basin_kbd
+restore_xy:
+        sta DATAX
+        pla
+        tay
+        pla
+        tax
+        lda DATAX
+        clc
+        rts
+
+basin_kbd:
         lda CRSW
         bne read_line
         jsr ed_setline
@@ -1006,7 +1023,15 @@ read_line:
         rts
 
 ; CHRIN from the screen: the logical line under the cursor from the cursor on.
+; X and Y are preserved.
 ed_basin_screen:
+        txa
+        pha
+        tya
+        pha
+        jsr basin_screen
+        jmp restore_xy
+basin_screen:
         lda CRSW
         bne read_line
         lda TBLX

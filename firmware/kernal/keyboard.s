@@ -42,7 +42,7 @@ scnkey:
         cmp #KEY_NONE
         bne @pop
         stx SFDX
-        bne @pop
+        jmp @pop
 @shift: lda #1
         bne @mod
 @ctrl:  lda #4
@@ -174,21 +174,25 @@ key_logic:
         rts
 
 ; GETIN from the keyboard: the next character of a playing function-key
-; string, else of the keyboard buffer; 0 when there is none. C=0.
+; string, else of the keyboard buffer; 0 when there is none. C=0; X and Y
+; are preserved.
 kbd_get:
         php
         sei
+        txa
+        pha
+        tya
+        pha
         lda KYNDX
         beq @buf
         ldx KEYIDX
         lda PKYBUF,x
         inc KEYIDX
         dec KYNDX
-        bpl @got
+        jmp @got
 @buf:   lda NDX
         beq @got
-        lda KEYD
-        pha
+        ldy KEYD
         ldx #0
 @shift: lda KEYD + 1,x
         sta KEYD,x
@@ -196,9 +200,16 @@ kbd_get:
         cpx #9
         bne @shift
         dec NDX
+        tya
+@got:   sta TMPKEY              ; the scan's temp: free while interrupts are off
         pla
-@got:   plp
+        tay
+        pla
+        tax
+        lda TMPKEY
+        plp
         clc
+        and #$ff                ; Z and N for the character
         rts
 
 ; STOP: Z=1 when RUN/STOP was down at the last clock tick; then the default

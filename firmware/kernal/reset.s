@@ -124,12 +124,9 @@ ramtas:
         beq @not16
         ldy #$40                ; 16 K
         bne @sized
-@not16: sei
-        sta TED_RAMSEL
-        lda #$c3
+@not16: lda #$c3                ; writes reach RAM even under the ROM
         sta $fff0
         lda $7ff0
-        sta TED_ROMSEL
         cmp #$a5
         beq @sized              ; 64 K: $7FF0 kept its value
         ldy #$80                ; 32 K
@@ -172,8 +169,8 @@ ramtas:
         sta COLDFLAG
         rts
 
-; Copied to KLUDES: read (SEDSAL... any zero-page pointer at KLUDES+4),Y from RAM.
-; The zero-page operand is patched by the caller at KLUDES+5.
+; Copied to KLUDES: LDA (zp),Y from RAM with interrupts held off; callers
+; put the zero-page pointer's address into KLUDES+6 first.
 kludes_code:
         php
         sei

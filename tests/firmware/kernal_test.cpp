@@ -1,0 +1,581 @@
+// The built-in KERNAL on the emulated machine: reset, interrupt, keyboard
+// scan, screen editor, line input, jump table, channels and the character ROM.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "firmware/harness.h"
+
+namespace {
+
+using fw::Booted;
+using fw::Key;
+
+constexpr uint16_t kChrout = 0xFFD2, kChrin = 0xFFCF, kGetin = 0xFFE4, kPlot = 0xFFF0;
+constexpr uint16_t kCint = 0xFF81, kStop = 0xFFE1, kRdtim = 0xFFDE, kOpen = 0xFFC0;
+constexpr uint16_t kSetlfs = 0xFFBA, kSetnam = 0xFFBD, kChkout = 0xFFC9, kChkin = 0xFFC6;
+constexpr uint16_t kClrchn = 0xFFCC, kClose = 0xFFC3, kLoad = 0xFFD5, kReadst = 0xFFB7;
+
+// A machine after reset with the editor freshly initialised.
+struct Editor : ::testing::Test {
+    Booted b;
+    void SetUp() override { b.call(kCint); }
+    Key key(char c) {
+        Key k{};
+        EXPECT_TRUE(fw::key_of(c, k)) << c;
+        return k;
+    }
+    // Everything the keyboard buffer (and a playing key string) holds.
+    std::string drain() {
+        std::string s;
+        for (int i = 0; i < 40; ++i) {
+            uint8_t c = b.call(kGetin).a;
+            if (!c) break;
+            s += static_cast<char>(c);
+        }
+        return s;
+    }
+};
+
+TEST(Boot, SetsUpTedScreenAndSystemVariables) {
+    Booted b;
+    const uint8_t* r = b.m->ted.reg;
+    EXPECT_EQ(r[0x06], 0x1B);                 // text, display on, 25 rows
+    EXPECT_EQ(r[0x07] & 0x88, 0x08);          // 40 columns, hardware reverse
+    EXPECT_EQ(r[0x0A] & 0x02, 0x02);          // raster interrupt enabled
+    EXPECT_EQ(r[0x12] & 0x04, 0x04);          // characters from ROM
+    EXPECT_EQ(r[0x13] & 0xFC, 0xD0);          // character set at $D000
+    EXPECT_EQ(r[0x14] & 0xF8, 0x08);          // attributes $0800, screen $0C00
+    EXPECT_EQ(r[0x15] & 0x7F, 0x71);
+    EXPECT_EQ(r[0x19] & 0x7F, 0x6E);
+    EXPECT_EQ(b.ram16(0x0314), 0xCE0E);       // CINV
+    EXPECT_EQ(b.ram16(0x0312), 0xCE42);       // ITIME
+    EXPECT_EQ(b.ram16(0x0533), 0xFD00);       // MEMTOP of a 64 K machine
+    EXPECT_EQ(b.ram16(0x0531), 0x1000);       // MEMBOT
+    EXPECT_EQ(b.ram(0x0508), 0xA5);           // warm flag
+    EXPECT_EQ(b.ram(0x053E), 0x0C);           // screen page
+    EXPECT_EQ(b.ram(0x98), 0);                // input: keyboard
+    EXPECT_EQ(b.ram(0x99), 3);                // output: screen
+    // the reset stub and vectors also sit in the RAM under the ROM
+    for (uint16_t a = 0xFFF6; a < 0xFFFE; ++a) EXPECT_EQ(b.ram(a), b.m->mem.rom[1][a - 0xC000]);
+}
+
+TEST(Boot, JumpTableEntriesAreJumps) {
+    Booted b;
+    const uint8_t* k = b.m->mem.rom[1];
+    for (uint16_t a = 0xFF81; a <= 0xFFF3; a += 3) {
+        uint8_t op = k[a - 0xC000];
+        EXPECT_TRUE(op == 0x4C || op == 0x6C) << std::hex << a;
+    }
+    for (uint16_t a : {0xFF49, 0xFF4C, 0xFF4F, 0xFF52, 0xFCF1, 0xFCF4, 0xFCF7, 0xFCFA, 0xFCFD})
+        EXPECT_TRUE(k[a - 0xC000] == 0x4C || k[a - 0xC000] == 0x6C) << std::hex << a;
+    EXPECT_EQ(k[0xFF80 - 0xC000], 0x85);
+    EXPECT_EQ(k[0xFFFC - 0xC000] | k[0xFFFD - 0xC000] << 8, 0xFFF6);
+    EXPECT_EQ(k[0xFFFE - 0xC000] | k[0xFFFF - 0xC000] << 8, 0xFCB3);
+}
+
+TEST(Boot, JiffyClockCountsSixtyPerSecondOnPal) {
+    Booted b;
+    auto t0 = b.call(kRdtim);
+    b.run(250);  // five seconds of PAL frames
+    auto t1 = b.call(kRdtim);
+    auto ticks = [](Booted::Regs r) { return r.a | r.x << 8 | r.y << 16; };
+    int elapsed = ticks(t1) - ticks(t0);
+    EXPECT_GE(elapsed, 299);
+    EXPECT_LE(elapsed, 303);
+}
+
+TEST_F(Editor, PrintsTextAtTheCursorInTheCurrentColour) {
+    b.print("HELLO, 123");
+    EXPECT_EQ(b.line(0), "HELLO, 123");
+    EXPECT_EQ(b.screen(0, 0), 0x08);          // 'H' -> screen code 8
+    EXPECT_EQ(b.colour(0, 0) & 0x7F, 0x10);   // default colour
+    EXPECT_EQ(b.cursor_row(), 0);
+    EXPECT_EQ(b.cursor_col(), 10);
+}
+
+TEST_F(Editor, StoresScreenCodesForEachPetsciiRange) {
+    struct Case {
+        uint8_t petscii, screen;
+    } cases[] = {{0x20, 0x20}, {0x3F, 0x3F}, {0x40, 0x00}, {0x5F, 0x1F}, {0x60, 0x40},
+                 {0x7F, 0x5F}, {0xA0, 0x60}, {0xBF, 0x7F}, {0xC1, 0x41}, {0xDF, 0x5F},
+                 {0xE0, 0x60}, {0xFE, 0x7E}, {0xFF, 0x5E}};
+    std::string s;
+    for (auto c : cases) s += static_cast<char>(c.petscii);
+    b.print(s);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(b.screen(0, static_cast<int>(i)), cases[i].screen) << "petscii " << int(cases[i].petscii);
+}
+
+TEST_F(Editor, ColourReverseAndFlashCodes) {
+    // red, "A", reverse on, "B", yellow, flash on, "C", RETURN turns both off, "D"
+    b.print("\x1C" "A" "\x12" "B" "\x9E\x82" "C" "\r" "D");
+    EXPECT_EQ(b.colour(0, 0) & 0x7F, 0x32);
+    EXPECT_EQ(b.screen(0, 0), 0x01);
+    EXPECT_EQ(b.screen(0, 1), 0x82);          // reversed B
+    EXPECT_EQ(b.colour(0, 2), 0x77 | 0x80);   // yellow, flashing
+    EXPECT_EQ(b.screen(1, 0), 0x04);          // D not reversed
+    EXPECT_EQ(b.colour(1, 0), 0x77);          // colour stays, flash is off
+}
+
+TEST_F(Editor, CursorMovementHomeAndClear) {
+    b.print("ABC\x11\x11\x1D" "X");           // two down, one right
+    EXPECT_EQ(b.screen(2, 4), 0x18);
+    b.print("\x91\x9D\x9D" "Y");              // up, two left
+    EXPECT_EQ(b.screen(1, 3), 0x19);
+    b.print("\x13" "Z");                      // home
+    EXPECT_EQ(b.line(0), "ZBC");
+    b.print("\x93");                          // clear
+    EXPECT_EQ(b.text(), std::string(25, '\n'));
+    EXPECT_EQ(b.cursor_row(), 0);
+    EXPECT_EQ(b.cursor_col(), 0);
+    b.print("\x9D");                          // left at the top-left corner: stays
+    EXPECT_EQ(b.cursor_col(), 0);
+}
+
+TEST_F(Editor, DeleteAndInsertMoveTheRestOfTheLine) {
+    b.print("ABCDE\x9D\x9D\x9D\x14");         // back to D, delete C
+    EXPECT_EQ(b.line(0), "ABDE");
+    EXPECT_EQ(b.cursor_col(), 2);
+    b.print("\x94\x94" "XY");                 // two inserts, then type into the gap
+    EXPECT_EQ(b.line(0), "ABXYDE");
+    b.print("\x94" "\x11");                   // a pending insert shows a control code
+    EXPECT_EQ(b.screen(0, 4), 0x91);          // cursor down, reversed
+    EXPECT_EQ(b.cursor_row(), 0);
+}
+
+TEST_F(Editor, QuoteModeShowsControlCodesReversed) {
+    b.print("\"\x93\x1C\x11" "\"" "\x93");    // inside quotes: shown; after: acts
+    EXPECT_EQ(b.cursor_row(), 0);
+    EXPECT_EQ(b.cursor_col(), 0);             // the last CLR cleared the screen
+    b.print("\"\x93\x1C\x11");
+    EXPECT_EQ(b.screen(0, 1), 0xD3);          // CLR -> reversed heart
+    EXPECT_EQ(b.screen(0, 2), 0x9C);          // red -> reversed pound
+    EXPECT_EQ(b.screen(0, 3), 0x91);          // down -> reversed Q
+    EXPECT_EQ(b.colour(0, 3) & 0x7F, 0x10);   // no colour change
+}
+
+TEST_F(Editor, LongLinesLinkTwoRowsAndReturnSkipsTheSecond) {
+    std::string s(45, 'A');
+    b.print(s);
+    EXPECT_EQ(b.line(0), std::string(40, 'A'));
+    EXPECT_EQ(b.line(1), std::string(5, 'A'));
+    EXPECT_EQ(b.ram(0x07EE) & 0x02, 0x02);    // row 1 continues row 0
+    b.print("\r");
+    EXPECT_EQ(b.cursor_row(), 2);
+    // a full 40-character line also links its (empty) next row
+    b.print(std::string(40, 'B') + "\r" + "C");
+    EXPECT_EQ(b.line(2), std::string(40, 'B'));
+    EXPECT_EQ(b.line(3), "");
+    EXPECT_EQ(b.line(4), "C");
+}
+
+TEST_F(Editor, TypingPastTheEndOpensARowAboveTheTextBelow) {
+    b.print("\x11\x11" "BELOW\x13");          // text on row 2, cursor home
+    b.print(std::string(42, 'X'));
+    EXPECT_EQ(b.line(1), "XX");
+    EXPECT_EQ(b.line(2), "");                 // pushed down, not overwritten
+    EXPECT_EQ(b.line(3), "BELOW");
+}
+
+TEST_F(Editor, ScrollsAtTheBottom) {
+    std::string s;
+    for (int i = 0; i < 30; ++i) s += static_cast<char>('A' + i % 26), s += '\r';
+    b.print(s.substr(0, 200));
+    // 30 lines printed; the last 24 and the empty cursor line remain
+    EXPECT_EQ(b.line(0), "G");
+    EXPECT_EQ(b.line(23), "D");
+    EXPECT_EQ(b.line(24), "");
+    EXPECT_EQ(b.cursor_row(), 24);
+}
+
+TEST_F(Editor, EscapeSequencesWindowAndLineFunctions) {
+    b.print("LINE ONE\rLINE TWO\rLINE THREE\r");
+    b.print("\x91\x91\x1B" "D");              // ESC D deletes LINE TWO
+    EXPECT_EQ(b.line(1), "LINE THREE");
+    b.print("\x1B" "I" "NEW");                // ESC I inserts a row
+    EXPECT_EQ(b.line(1), "NEW");
+    EXPECT_EQ(b.line(2), "LINE THREE");
+    b.print("\x1B" "J");                      // start of line
+    EXPECT_EQ(b.cursor_col(), 0);
+    b.print("\x1B" "K");                      // after the end
+    EXPECT_EQ(b.cursor_col(), 3);
+    b.print("\x9D\x9D\x1B" "Q");              // erase to the end
+    EXPECT_EQ(b.line(1), "N");
+    b.print("\x1B" "R");                      // reduced window, cleared
+    EXPECT_EQ(b.ram(0x07E6), 1);
+    EXPECT_EQ(b.ram(0x07E7), 1);
+    EXPECT_EQ(b.ram(0x07E5), 23);
+    EXPECT_EQ(b.ram(0x07E8), 38);
+    b.print("W");
+    EXPECT_EQ(b.screen(1, 1), 0x17);
+    b.print("\x13\x13");                      // HOME twice: full screen again
+    EXPECT_EQ(b.ram(0x07E6), 0);
+    EXPECT_EQ(b.ram(0x07E8), 39);
+}
+
+TEST_F(Editor, PlotSetsAndReadsTheCursor) {
+    auto r = b.call(kPlot, 0, 5, 10, false);
+    EXPECT_FALSE(r.carry());
+    b.print("X");
+    EXPECT_EQ(b.screen(5, 10), 0x18);
+    r = b.call(kPlot, 0, 0, 0, true);
+    EXPECT_EQ(r.x, 5);
+    EXPECT_EQ(r.y, 11);
+    r = b.call(0xFFED);                       // SCREEN
+    EXPECT_EQ(r.x, 40);
+    EXPECT_EQ(r.y, 25);
+}
+
+TEST_F(Editor, PrimmPrintsTheTextAfterTheCall) {
+    b.start_program(0x3000, {0x58, 0x20, 0x4F, 0xFF, 'O', 'K', '!', 0x00,
+                             0x8D, 0x10, 0x30,          // sta $3010: proves the return
+                             0x4C, 0x0B, 0x30});
+    b.run(3);
+    EXPECT_EQ(b.line(0), "OK!");
+    EXPECT_GE(b.m->cpu.PC, 0x300B);
+    EXPECT_LE(b.m->cpu.PC, 0x300D);
+}
+
+// --- keyboard ---------------------------------------------------------------
+
+TEST_F(Editor, KeysDecodeWithEachModifier) {
+    struct Case {
+        char key;
+        const Key* mod;
+        uint8_t code;
+    } cases[] = {
+        {'a', nullptr, 0x41}, {'a', &fw::kShift, 0xC1}, {'a', &fw::kCbm, 0xB0},
+        {'a', &fw::kCtrl, 0x01}, {'3', &fw::kCtrl, 0x1C}, {'1', &fw::kCbm, 0x81},
+        {'2', &fw::kShift, 0x22}, {'@', nullptr, 0x40}, {'+', &fw::kCbm, 0xA6},
+        {'\n', nullptr, 0x0D}, {'\n', &fw::kShift, 0x8D}, {'9', &fw::kCtrl, 0x12},
+    };
+    for (auto c : cases) {
+        b.tap(key(c.key), c.mod);
+        EXPECT_EQ(drain(), std::string(1, static_cast<char>(c.code))) << c.key;
+    }
+    struct Special {
+        Key k;
+        const Key* mod;
+        uint8_t code;
+    } specials[] = {{fw::kDown, nullptr, 0x11}, {fw::kUp, nullptr, 0x91},
+                    {fw::kLeft, nullptr, 0x9D}, {fw::kRight, nullptr, 0x1D},
+                    {fw::kHome, nullptr, 0x13}, {fw::kHome, &fw::kShift, 0x93},
+                    {fw::kDel, nullptr, 0x14}, {fw::kDel, &fw::kShift, 0x94},
+                    {fw::kStop, nullptr, 0x03}, {fw::kEsc, nullptr, 0x1B}};
+    for (auto s : specials) {
+        b.tap(s.k, s.mod);
+        EXPECT_EQ(drain(), std::string(1, static_cast<char>(s.code)));
+    }
+}
+
+TEST_F(Editor, KeyboardBufferHoldsTenKeys) {
+    for (char c : std::string("ABCDEFGHIJKL")) b.tap(key(c));
+    EXPECT_EQ(b.ram(0xEF), 10);
+    EXPECT_EQ(drain(), "ABCDEFGHIJ");
+}
+
+TEST_F(Editor, HeldKeyRepeatsAfterTheDelay) {
+    b.down(fw::kRight);
+    b.run(10);
+    EXPECT_EQ(b.ram(0xEF), 1);                // only the press so far
+    b.run(26);                                // 16 frames of delay, then every 4
+    b.up(fw::kRight);
+    b.run(2);
+    int n = b.ram(0xEF);
+    EXPECT_GE(n, 5);
+    EXPECT_LE(n, 7);
+    EXPECT_EQ(drain(), std::string(static_cast<size_t>(n), '\x1D'));
+}
+
+TEST_F(Editor, FunctionKeyPlaysItsString) {
+    b.tap(fw::kF1);
+    EXPECT_EQ(drain(), "GRAPHIC");
+    b.tap(fw::kF1, &fw::kShift);              // F4
+    EXPECT_EQ(drain(), "SCNCLR\r");
+}
+
+TEST_F(Editor, DefkeyReplacesAKeyString) {
+    b.poke_text(0x3200, "HI");
+    b.m->mem.ram[0x22] = 0x00;
+    b.m->mem.ram[0x23] = 0x32;
+    b.m->mem.ram[0x76] = 0;                   // key 1
+    auto r = b.call(0xFF49, 2);
+    EXPECT_FALSE(r.carry());
+    b.tap(fw::kF1);
+    EXPECT_EQ(drain(), "HI");
+    b.tap(fw::kF1, &fw::kShift);              // the other strings moved along
+    EXPECT_EQ(drain(), "SCNCLR\r");
+    b.m->mem.ram[0x76] = 2;                   // key 3 (DIRECTORY) longer by far
+    r = b.call(0xFF49, 200);
+    EXPECT_TRUE(r.carry());
+}
+
+TEST_F(Editor, ShiftCommodoreSwitchesTheCharacterSet) {
+    uint8_t before = b.m->ted.reg[0x13] & 0x04;
+    b.tap(fw::kCbm, &fw::kShift);
+    EXPECT_NE(b.m->ted.reg[0x13] & 0x04, before);
+    b.print("\x08");                          // locked
+    b.tap(fw::kCbm, &fw::kShift);
+    EXPECT_NE(b.m->ted.reg[0x13] & 0x04, before);
+    b.print("\x09\x8E");                      // unlocked, upper case set
+    EXPECT_EQ(b.m->ted.reg[0x13] & 0x04, 0);
+    b.print("\x0E");
+    EXPECT_EQ(b.m->ted.reg[0x13] & 0x04, 0x04);
+}
+
+TEST_F(Editor, StopKeyIsSeenByStop) {
+    EXPECT_FALSE(b.call(kStop).zero());
+    b.down(fw::kStop);
+    b.run(2);
+    EXPECT_EQ(b.ram(0x91), 0x7F);
+    EXPECT_TRUE(b.call(kStop).zero());
+    b.up(fw::kStop);
+    b.run(2);
+    EXPECT_FALSE(b.call(kStop).zero());
+}
+
+// --- line input -------------------------------------------------------------
+
+struct LineInput : Editor {
+    // CHRIN until RETURN, typing `keys` meanwhile.
+    std::string input(const std::string& keys) {
+        std::string got;
+        b.begin_call(kChrin);
+        b.run(2);
+        b.type(keys);
+        for (int i = 0; i < 100; ++i) {
+            if (!b.wait_call(20)) break;
+            char c = static_cast<char>(b.result().a);
+            got += c;
+            if (c == '\r') break;
+            b.begin_call(kChrin);
+        }
+        return got;
+    }
+};
+
+TEST_F(LineInput, ReturnsTheTypedLine) {
+    EXPECT_EQ(input("10 PRINT \"HI\"\n"), "10 PRINT \"HI\"\r");
+    EXPECT_EQ(b.cursor_row(), 1);
+    EXPECT_EQ(b.cursor_col(), 0);
+}
+
+TEST_F(LineInput, ReturnsALineOfTwoRowsWithoutTrailingBlanks) {
+    std::string s(50, 'Q');
+    EXPECT_EQ(input(s + "   \n"), s + "\r");
+    EXPECT_EQ(b.cursor_row(), 2);
+}
+
+TEST_F(LineInput, SkipsThePromptPrintedBeforeTheInput) {
+    b.print("NAME? ");
+    EXPECT_EQ(input("BOB\n"), "BOB\r");
+}
+
+TEST_F(LineInput, ReturnOnAnEarlierLineReadsThatLine) {
+    b.print("FIRST\rSECOND\r");
+    // up two rows, edit, RETURN
+    EXPECT_EQ(input(std::string("\x01") + "\n"), "\r");  // (warm-up: empty line)
+    b.print("\x13");
+    std::string got;
+    b.begin_call(kChrin);
+    b.run(2);
+    b.tap(fw::kDown);
+    b.tap(fw::kRight);
+    b.tap(fw::kDel);                          // SECOND -> ECOND
+    b.tap(fw::kReturn);
+    for (int i = 0; i < 20 && b.wait_call(20); ++i) {
+        got += static_cast<char>(b.result().a);
+        if (got.back() == '\r') break;
+        b.begin_call(kChrin);
+    }
+    EXPECT_EQ(got, "ECOND\r");
+    EXPECT_EQ(b.cursor_row(), 2);
+}
+
+TEST_F(LineInput, ReadsQuotedControlCodesBack) {
+    b.print("\"\x93\x1C\"");                  // shown reversed inside the quotes
+    b.print("\x13");
+    std::string got;
+    b.begin_call(kChrin);
+    b.run(2);
+    b.tap(fw::kReturn);
+    for (int i = 0; i < 20 && b.wait_call(20); ++i) {
+        got += static_cast<char>(b.result().a);
+        if (got.back() == '\r') break;
+        b.begin_call(kChrin);
+    }
+    EXPECT_EQ(got, "\"\x93\x1C\"\r");
+}
+
+// --- channels -----------------------------------------------------------------
+
+TEST_F(Editor, ScreenFileTakesOutput) {
+    b.call(kSetlfs, 2, 3, 0xFF);
+    b.call(kSetnam, 0, 0, 0);
+    EXPECT_FALSE(b.call(kOpen).carry());
+    EXPECT_FALSE(b.call(kChkout, 0, 2).carry());
+    EXPECT_EQ(b.ram(0x99), 3);
+    b.print("OUT");
+    b.call(kClrchn);
+    EXPECT_FALSE(b.call(kClose, 2).carry());
+    EXPECT_EQ(b.ram(0x97), 0);
+    EXPECT_EQ(b.line(0), "OUT");
+}
+
+TEST_F(Editor, ChannelErrors) {
+    b.call(kSetnam, 0, 0, 0);
+    b.call(kSetlfs, 1, 1, 0);                 // datasette: not present yet
+    auto r = b.call(kOpen);
+    EXPECT_TRUE(r.carry());
+    EXPECT_EQ(r.a, 5);
+    EXPECT_EQ(b.ram(0x97), 0);                // no file left behind
+    b.call(kSetlfs, 1, 4, 0);                 // printer on the serial bus
+    r = b.call(kOpen);
+    EXPECT_TRUE(r.carry());
+    EXPECT_EQ(r.a, 5);
+    EXPECT_NE(b.call(kReadst).a & 0x80, 0);
+    b.call(kSetlfs, 1, 3, 0);
+    EXPECT_FALSE(b.call(kOpen).carry());
+    r = b.call(kOpen);                        // the same logical file again
+    EXPECT_TRUE(r.carry());
+    EXPECT_EQ(r.a, 2);
+    for (uint8_t la = 2; la <= 10; ++la) {
+        b.call(kSetlfs, la, 3, 0);
+        EXPECT_FALSE(b.call(kOpen).carry());
+    }
+    b.call(kSetlfs, 11, 3, 0);
+    r = b.call(kOpen);                        // the eleventh file
+    EXPECT_TRUE(r.carry());
+    EXPECT_EQ(r.a, 1);
+    r = b.call(kChkin, 0, 42);                // not open
+    EXPECT_TRUE(r.carry());
+    EXPECT_EQ(r.a, 3);
+    b.call(0xFFE7);                           // CLALL
+    EXPECT_EQ(b.ram(0x97), 0);
+    b.call(kSetlfs, 1, 3, 0);
+    r = b.call(kLoad, 0, 0x00, 0x10);         // LOAD from the screen
+    EXPECT_TRUE(r.carry());
+    EXPECT_EQ(r.a, 9);
+    b.call(kSetlfs, 1, 8, 0);
+    r = b.call(kLoad, 0, 0x00, 0x10);         // disk LOAD without a name
+    EXPECT_TRUE(r.carry());
+    EXPECT_EQ(r.a, 8);
+}
+
+// --- character ROM ------------------------------------------------------------
+
+// The glyph drawings of the source files, read here independently of the
+// converter: 128 glyphs per set, copies in set 2 resolved against set 1.
+std::array<std::array<uint8_t, 8>, 256> read_glyph_sources() {
+    std::array<std::array<uint8_t, 8>, 256> g{};
+    std::array<bool, 256> seen{};
+    for (int set = 0; set < 2; ++set) {
+        std::ifstream in(std::string(TEDBOX_FIXTURES_DIR "/../../firmware/charset/set") +
+                         (set ? "2" : "1") + ".txt");
+        EXPECT_TRUE(in.good());
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] != '$') continue;
+            int first = std::stoi(line.substr(1, 2), nullptr, 16), last = first;
+            if (line.size() > 4 && line[3] == '-') last = std::stoi(line.substr(5, 2), nullptr, 16);
+            size_t eq = line.find(" = ");
+            if (eq != std::string::npos) {
+                std::string what = line.substr(eq + 3);
+                for (int c = first; c <= last; ++c) {
+                    int from = what == "same" ? c : std::stoi(what.substr(1), nullptr, 16);
+                    g[128 + c] = g[from];
+                    seen[128 + c] = true;
+                }
+                continue;
+            }
+            for (int r = 0; r < 8; ++r) {
+                std::getline(in, line);
+                uint8_t v = 0;
+                for (int c = 0; c < 8; ++c)
+                    if (line[c] == '#') v |= static_cast<uint8_t>(0x80 >> c);
+                g[set * 128 + first][r] = v;
+            }
+            seen[set * 128 + first] = true;
+        }
+    }
+    for (int i = 0; i < 256; ++i) EXPECT_TRUE(seen[i]) << "glyph " << i;
+    return g;
+}
+
+TEST(CharacterRom, HoldsTheDrawnGlyphsAtD000AndD400) {
+    Booted b(1);
+    auto g = read_glyph_sources();
+    for (int i = 0; i < 256; ++i)
+        for (int r = 0; r < 8; ++r)
+            ASSERT_EQ(b.m->mem.rom[1][0x1000 + 8 * i + r], g[i][r]) << "glyph " << i << " row " << r;
+}
+
+// Box-drawing characters: which cell edges each one's lines leave through.
+// A line leaves an edge exactly through the pixels of the centre lines
+// (rows 3-4 on the left and right edges, columns 3-4 on the top and bottom).
+TEST(CharacterRom, LineGraphicsJoinUpAcrossCells) {
+    Booted b(1);
+    const uint8_t* set1 = &b.m->mem.rom[1][0x1000];
+    enum { L = 1, R = 2, U = 4, D = 8 };
+    struct Case {
+        uint8_t code;
+        int edges;
+    } cases[] = {{64, L | R}, {67, L | R}, {66, U | D}, {93, U | D}, {91, L | R | U | D},
+                 {112, R | D}, {110, L | D}, {109, U | R}, {125, U | L}, {107, U | D | R},
+                 {115, U | D | L}, {113, L | R | U}, {114, L | R | D}, {85, R | D},
+                 {73, L | D}, {74, U | R}, {75, U | L}};
+    for (auto c : cases) {
+        const uint8_t* g = set1 + 8 * c.code;
+        auto px = [&](int r, int col) { return (g[r] >> (7 - col)) & 1; };
+        auto edge = [&](int side) {
+            std::string s;
+            for (int i = 0; i < 8; ++i)
+                s += static_cast<char>('0' + (side == L ? px(i, 0) : side == R ? px(i, 7)
+                                              : side == U ? px(0, i) : px(7, i)));
+            return s;
+        };
+        for (int side : {L, R, U, D})
+            EXPECT_EQ(edge(side), (c.edges & side) ? "00011000" : "00000000")
+                << "code " << int(c.code) << " side " << side;
+    }
+    // blocks fill exactly their part of the cell
+    auto count = [&](uint8_t code) {
+        int n = 0;
+        for (int r = 0; r < 8; ++r) n += __builtin_popcount(set1[8 * code + r]);
+        return n;
+    };
+    EXPECT_EQ(count(160 - 128 + 0x40 + 0x20), 0);   // shifted space: blank
+    EXPECT_EQ(count(97), 32);                       // left half
+    EXPECT_EQ(count(98), 32);                       // lower half
+    EXPECT_EQ(count(102), 32);                      // checkerboard
+    EXPECT_EQ(count(108) + count(123) + count(124) + count(126), 64);  // the four quadrants
+}
+
+// The rendered frame shows a printed character's glyph pixel by pixel, in the
+// character's colour on the background (reversed: the other way round).
+TEST_F(Editor, RenderedFrameShowsTheGlyphs) {
+    b.print("A\x12" "A");
+    b.run(2);
+    const uint8_t* frame = b.m->display.frame;
+    const uint8_t bg = b.m->ted.reg[0x15] & 0x7F, fg = b.colour(0, 0) & 0x7F;
+    // the text area starts at the first frame row that is not border
+    int top = 0;
+    while (top < kFrameHeight && (frame[top * kFrameWidth + 160] & 0x7F) != bg) ++top;
+    ASSERT_LT(top + 200, kFrameHeight + 1);
+    const uint8_t* glyph = &b.m->mem.rom[1][0x1000 + 8 * 1];
+    for (int cell = 0; cell < 2; ++cell)
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c) {
+                bool on = ((glyph[r] >> (7 - c)) & 1) != (cell == 1);
+                EXPECT_EQ(frame[(top + r) * kFrameWidth + cell * 8 + c] & 0x7F, on ? fg : bg)
+                    << "cell " << cell << " row " << r << " col " << c;
+            }
+}
+
+}  // namespace
