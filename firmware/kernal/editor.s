@@ -357,10 +357,13 @@ ed_out:
         beq @ret
         cmp #$8d
         beq @ret
+        cmp #$94                ; INST acts in quote and insert mode too
+        beq @ctl_now
         ldy QTSW
         bne @quoted
         ldy INSRT
         bne @quoted
+@ctl_now:
         jmp control
 @ret:   jmp ed_return
 @quoted:

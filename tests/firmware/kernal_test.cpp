@@ -139,14 +139,17 @@ TEST_F(Editor, CursorMovementHomeAndClear) {
 }
 
 TEST_F(Editor, DeleteAndInsertMoveTheRestOfTheLine) {
-    b.print("ABCDE\x9D\x9D\x9D\x14");         // back to D, delete C
-    EXPECT_EQ(b.line(0), "ABDE");
-    EXPECT_EQ(b.cursor_col(), 2);
+    b.print("ABCDE\x9D\x9D\x9D\x14");         // back onto C; DEL takes the B
+    EXPECT_EQ(b.line(0), "ACDE");
+    EXPECT_EQ(b.cursor_col(), 1);
     b.print("\x94\x94" "XY");                 // two inserts, then type into the gap
-    EXPECT_EQ(b.line(0), "ABXYDE");
+    EXPECT_EQ(b.line(0), "AXYCDE");
     b.print("\x94" "\x11");                   // a pending insert shows a control code
-    EXPECT_EQ(b.screen(0, 4), 0x91);          // cursor down, reversed
+    EXPECT_EQ(b.screen(0, 3), 0x91);          // cursor down, reversed
+    EXPECT_EQ(b.line(0), "AXY~CDE");
     EXPECT_EQ(b.cursor_row(), 0);
+    b.print("\x14");                          // DEL still acts without pending inserts
+    EXPECT_EQ(b.line(0), "AXYCDE");
 }
 
 TEST_F(Editor, QuoteModeShowsControlCodesReversed) {
@@ -550,7 +553,7 @@ TEST(CharacterRom, LineGraphicsJoinUpAcrossCells) {
         for (int r = 0; r < 8; ++r) n += __builtin_popcount(set1[8 * code + r]);
         return n;
     };
-    EXPECT_EQ(count(160 - 128 + 0x40 + 0x20), 0);   // shifted space: blank
+    EXPECT_EQ(count(96), 0);                        // shifted space: blank
     EXPECT_EQ(count(97), 32);                       // left half
     EXPECT_EQ(count(98), 32);                       // lower half
     EXPECT_EQ(count(102), 32);                      // checkerboard
