@@ -146,7 +146,7 @@ TEST_F(Editor, DeleteAndInsertMoveTheRestOfTheLine) {
     EXPECT_EQ(b.line(0), "AXYCDE");
     b.print("\x94" "\x11");                   // a pending insert shows a control code
     EXPECT_EQ(b.screen(0, 3), 0x91);          // cursor down, reversed
-    EXPECT_EQ(b.line(0), "AXY~CDE");
+    EXPECT_EQ(b.line(0), "AXYQCDE");          // (line() ignores the reverse bit)
     EXPECT_EQ(b.cursor_row(), 0);
     b.print("\x14");                          // DEL still acts without pending inserts
     EXPECT_EQ(b.line(0), "AXYCDE");
