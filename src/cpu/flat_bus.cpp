@@ -59,6 +59,6 @@ int flat_run_instruction(FlatBus& b) {
     do {
         cpu::run_next_step(b);
         ++cycles;
-    } while (b.cpu.next_step != kStepFetchOpcode);
+    } while (b.cpu.next_step != kStepFetchOpcode && b.cpu.next_step != kStepIrqFirst);
     return cycles;
 }

@@ -38,6 +38,6 @@ void flat_run_step(FlatBus& b);
 // As run_cpu_slice and step_one_cycle on the machine.
 void flat_run_slice(FlatBus& b);
 void flat_step_one_cycle(FlatBus& b);
-// Run from an instruction boundary to the next one (through an interrupt
-// sequence, if one is entered); returns the number of cycles.
+// Run the instruction (or interrupt sequence) that next_step starts, up to the
+// next opcode fetch or the entry of the interrupt sequence; returns the cycles.
 int flat_run_instruction(FlatBus& b);

@@ -84,8 +84,10 @@ inline void index_cycle(Bus& b, uint16_t& addr, uint8_t index) {
     c.next_step = next;
 }
 
+// Each step is compiled with its bus accessors inlined (flatten): the RAM and
+// ROM paths of the decoder then cost no call.
 template <class Bus, Act A, Op O>
-void run_step(Bus& b) {
+[[gnu::flatten]] void run_step(Bus& b) {
     using Port = CpuBus<Bus>;
     constexpr StepId self = id_of(key(A, O));
     constexpr StepKey next_key = next_of(key(A, O));

@@ -268,7 +268,9 @@ void run_all(int limit) {
                                  << cpu::kOpcodeMap[op].mnemonic << "): " << r.failures << " of " << r.records
                                  << " records differ; first: " << r.first_failure;
         EXPECT_GT(r.records, 0) << "no records for opcode " << hex(static_cast<unsigned>(op), 2);
-        if (!is_jam(static_cast<uint8_t>(op))) EXPECT_EQ(r.skipped, 0);
+        if (!is_jam(static_cast<uint8_t>(op))) {
+            EXPECT_EQ(r.skipped, 0);
+        }
     }
     std::printf("single-step records run: %d, JAM records not compared: %d\n", total, skipped);
 }
