@@ -35,6 +35,7 @@ int16_t clamp16(double v) {
 AudioRender::AudioRender(int rate) : rate_(std::clamp(rate, 8000, kMaxRate)) {
     tick_units_ = static_cast<int64_t>(kTimerDivisor) * rate_;
     until_next_ = 0;
+    sample_units_ = kSampleUnits;
     hp_r_ = std::exp(-2.0 * kPi * kHighPassHz / kTickRateHz);
     // Butterworth low-pass biquad (bilinear transform).
     double w0 = 2.0 * kPi * kLowPassHz / kTickRateHz;
@@ -49,6 +50,11 @@ AudioRender::AudioRender(int rate) : rate_(std::clamp(rate, 8000, kMaxRate)) {
 }
 
 AudioRender::~AudioRender() = default;
+
+void AudioRender::set_speed(double factor) {
+    factor = std::clamp(factor, 0.9, 1.1);
+    sample_units_ = static_cast<int64_t>(std::llround(static_cast<double>(kSampleUnits) * factor));
+}
 
 void AudioRender::opl_write(uint8_t reg, uint8_t value) {
     if (!opl_) opl_ = std::make_unique<CNemuopl>(rate_);
@@ -79,7 +85,7 @@ int AudioRender::tick(bool speaker_on, int16_t* out) {
             v += (pair[0] + pair[1]) * kOplGain / 2;
         }
         out[n++] = clamp16(v);
-        until_next_ += kSampleUnits;
+        until_next_ += sample_units_;
     }
     until_next_ -= tick_units_;
     return n;

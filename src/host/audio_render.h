@@ -29,6 +29,10 @@ public:
     AudioRender& operator=(const AudioRender&) = delete;
 
     int rate() const { return rate_; }
+    // Play faster or slower by a small factor (1.0 = the nominal rate; a
+    // factor above 1 yields fewer samples per tick). Lets a host follow an
+    // audio device whose clock differs a little from its own.
+    void set_speed(double factor);
     // An OPL2 register write; takes effect from the next tick on.
     void opl_write(uint8_t reg, uint8_t value);
     // One timer tick with the speaker line on or off. Writes the samples that
@@ -39,6 +43,7 @@ private:
     int rate_;
     int64_t tick_units_;        // one tick in units of 1 / (1,193,182 x rate) s
     int64_t until_next_;        // from the start of this tick to the next output sample
+    int64_t sample_units_;      // one output sample, nominally 1,193,182 units
     // speaker model, run at the tick rate
     double hp_r_;               // high-pass pole
     double hp_x1_ = 0, hp_y1_ = 0;

@@ -1,7 +1,5 @@
 // The rendered sound as the hosts play it: the headless capture of the
 // speaker model and of the FM chip, measured from the samples; WAV output.
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -9,70 +7,10 @@
 #include "core/bus.h"
 #include "host/headless/headless_host.h"
 #include "host/wav.h"
+#include "audio_measure.h"
 #include "sound_fixture.h"
 
 namespace {
-
-constexpr double kTickRate = 1193182.0 / 32.0;
-constexpr double kPi = 3.14159265358979323846;
-
-// Frequency from the rising zero crossings, interpolated between samples.
-double zero_crossing_hz(const std::vector<int16_t>& s, int rate) {
-    double first = -1, last = -1;
-    int count = 0;
-    for (size_t i = 1; i < s.size(); ++i) {
-        if (s[i - 1] < 0 && s[i] >= 0) {
-            double t = (i - 1) + static_cast<double>(-s[i - 1]) / (s[i] - s[i - 1]);
-            if (first < 0) first = t;
-            last = t;
-            ++count;
-        }
-    }
-    if (count < 2) return 0;
-    return (count - 1) * rate / (last - first);
-}
-
-// Power of the signal at one frequency (Goertzel).
-double power_at(const std::vector<int16_t>& s, int rate, double hz) {
-    double w = 2 * kPi * hz / rate, c = 2 * std::cos(w), s1 = 0, s2 = 0;
-    for (int16_t v : s) {
-        double s0 = v + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    return s1 * s1 + s2 * s2 - c * s1 * s2;
-}
-
-// The fundamental between lo and hi: the frequency whose first five
-// harmonics carry the most power (an FM tone's strongest partial need not be
-// its first). A 1 Hz scan over a quarter second, refined to 0.05 Hz over all.
-double harmonic_sum(const std::vector<int16_t>& s, int rate, double hz) {
-    double p = 0;
-    for (int k = 1; k <= 5 && k * hz < rate / 2.0; ++k) p += power_at(s, rate, k * hz);
-    return p;
-}
-
-double fundamental_hz(const std::vector<int16_t>& s, int rate, double lo, double hi) {
-    std::vector<int16_t> head(s.begin(), s.begin() + std::min<long>(rate / 4, static_cast<long>(s.size())));
-    double best = lo, best_p = -1;
-    for (double f = lo; f <= hi; f += 1.0) {
-        double p = harmonic_sum(head, rate, f);
-        if (p > best_p) best_p = p, best = f;
-    }
-    double centre = best;
-    best_p = -1;
-    for (double f = centre - 2; f <= centre + 2; f += 0.05) {
-        double p = harmonic_sum(s, rate, f);
-        if (p > best_p) best_p = p, best = f;
-    }
-    return best;
-}
-
-double rms(const std::vector<int16_t>& s, size_t from, size_t to) {
-    double sum = 0;
-    for (size_t i = from; i < to; ++i) sum += static_cast<double>(s[i]) * s[i];
-    return std::sqrt(sum / static_cast<double>(to - from));
-}
 
 class AudioTest : public ::testing::Test {
 protected:
@@ -98,7 +36,7 @@ protected:
         for (int i = 0; i < n; ++i) host_.wait_for_budget(m());
         return std::vector<int16_t>(host_.audio().begin() + static_cast<long>(before), host_.audio().end());
     }
-    std::vector<int16_t> run_seconds(double seconds) { return run_ticks(static_cast<int>(seconds * kTickRate)); }
+    std::vector<int16_t> run_seconds(double seconds) { return run_ticks(static_cast<int>(seconds * kTickRateHz)); }
 
     std::unique_ptr<Machine> m_;
     HeadlessHost host_;
@@ -106,7 +44,7 @@ protected:
 
 TEST_F(AudioTest, OneSecondOfTicksIsOneSecondOfSamples) {
     auto s = run_ticks(37287);
-    EXPECT_NEAR(static_cast<double>(s.size()), host_.audio_rate() * 37287 / kTickRate, 1.0);
+    EXPECT_NEAR(static_cast<double>(s.size()), host_.audio_rate() * 37287 / kTickRateHz, 1.0);
 }
 
 TEST_F(AudioTest, SpeakerToneFrequency) {
@@ -118,7 +56,7 @@ TEST_F(AudioTest, SpeakerToneFrequency) {
         write(0xFF11, 0x18);
         run_seconds(0.1);
         auto s = run_seconds(1.0);
-        double want = kTickRate / (speaker_period_ticks(f) + 1);
+        double want = kTickRateHz / (speaker_period_ticks(f) + 1);
         EXPECT_NEAR(zero_crossing_hz(s, host_.audio_rate()) / want, 1.0, 0.01) << "F=" << f;
     }
     // The lowest tone is also within 1 % of the TED's own.
@@ -145,15 +83,15 @@ TEST_F(AudioTest, GatedVolumeIsAQuieterToneNotAWhine) {
     auto half = run_seconds(0.5);
     // Gate 4 lets 8 of 16 ticks through: half the level, and the fast
     // switching is filtered away.
-    double ratio = rms(half, 0, half.size()) / rms(loud, 0, loud.size());
+    double ratio = rms(half) / rms(loud);
     EXPECT_NEAR(ratio, 0.5, 0.05);
-    double tone = power_at(half, host_.audio_rate(), kTickRate / (speaker_period_ticks(512) + 1));
-    double carrier = power_at(half, host_.audio_rate(), kTickRate / 2);
+    double tone = power_at(half, host_.audio_rate(), kTickRateHz / (speaker_period_ticks(512) + 1));
+    double carrier = power_at(half, host_.audio_rate(), kTickRateHz / 2);
     EXPECT_GT(tone, 100 * carrier);
     write(0xFF11, 0x10);
     run_seconds(0.1);
     auto off = run_seconds(0.2);
-    EXPECT_LT(rms(off, 0, off.size()), 20);
+    EXPECT_LT(rms(off), 20);
 }
 
 TEST_F(AudioTest, FmToneFrequency) {
@@ -175,7 +113,7 @@ TEST_F(AudioTest, FmNoiseIsBroadband) {
     set_voice2(800);
     write(0xFF11, 0x48);  // noise alone: the snare drum
     auto s = run_seconds(0.05);
-    EXPECT_GT(rms(s, 0, s.size()), 300);
+    EXPECT_GT(rms(s), 300);
 }
 
 TEST(Wav, HeaderAndSamples) {

@@ -5,8 +5,18 @@
 namespace {
 
 constexpr int kDeviceBufferSamples = 512;   // about 11 ms at 48 kHz
-constexpr int kReserveMs = 20;
-constexpr int kCapMs = 42;                  // with the device buffer: under 60 ms
+// Queue levels. Playback (re)starts once the reserve is queued; the speed
+// control keeps the level near the target, so the latency is about the
+// target plus the device buffer, 41 ms; a stall past the hard cap drops
+// samples down to the reserve.
+constexpr int kReserveMs = 25;
+constexpr int kTargetMs = 30;
+constexpr int kHardCapMs = 80;
+// Speed control: the level is looked at every 128 ticks (3.4 ms) and
+// smoothed; a level off by the whole target changes the speed by 0.5 %.
+constexpr uint32_t kControlTicks = 128;
+constexpr double kLevelSmoothing = 0.05;
+constexpr double kMaxSpeedChange = 0.005;
 // Per-sample decay of the held level after an under-run (about 3 ms).
 constexpr float kFadeOut = 0.993f;
 
@@ -42,7 +52,9 @@ AudioSdl::AudioSdl() {
     }
     render_ = std::make_unique<AudioRender>(have.freq);
     reserve_ = static_cast<uint32_t>(have.freq * kReserveMs / 1000);
-    cap_ = static_cast<uint32_t>(have.freq * kCapMs / 1000);
+    target_ = static_cast<uint32_t>(have.freq * kTargetMs / 1000);
+    hard_cap_ = static_cast<uint32_t>(have.freq * kHardCapMs / 1000);
+    level_ = target_;
     SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -65,6 +77,16 @@ void AudioSdl::tick(bool speaker_on) {
     uint32_t r = read_pos_.load(std::memory_order_acquire);
     for (int i = 0; i < n && w - r < kRingSize; ++i) ring_[w++ & (kRingSize - 1)] = samples[i];
     write_pos_.store(w, std::memory_order_release);
+    if (++ticks_ % kControlTicks == 0) follow_device_clock(w - r);
+}
+
+void AudioSdl::follow_device_clock(uint32_t queued) {
+    level_ += kLevelSmoothing * (static_cast<double>(queued) - level_);
+    double error = (level_ - target_) / target_;
+    if (error > 1) error = 1;
+    if (error < -1) error = -1;
+    // Too much queued: make fewer samples per tick, and more when too little.
+    render_->set_speed(1.0 + kMaxSpeedChange * error);
 }
 
 void AudioSdl::callback(void* self, Uint8* stream, int len) {
@@ -76,7 +98,7 @@ void AudioSdl::fill(int16_t* out, int count) {
     uint32_t w = write_pos_.load(std::memory_order_acquire);
     uint32_t queued = w - r;
     if (!playing_ && queued >= reserve_) playing_ = true;
-    if (queued > cap_) {
+    if (queued > hard_cap_) {
         r = w - reserve_;
         queued = reserve_;
     }
