@@ -1,6 +1,7 @@
 // tedbox-run: the headless runner. Boots the machine in the current directory
 // exactly as tedbox does, runs a number of frames with scripted input, and
 // writes what was asked. Prints the frame-rate exit line like tedbox.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +10,7 @@
 
 #include "core/machine.h"
 #include "host/headless/headless_host.h"
-#include "host/headless/typing.h"
+#include "input/typing.h"
 
 namespace {
 
@@ -17,9 +18,14 @@ void usage() {
     std::fprintf(stderr,
                  "usage: tedbox-run [options]\n"
                  "  --frames N          run N frames, then stop (default 250)\n"
-                 "  --keys CODE@FRAME,...  set-1 scan-code bytes (hex) delivered at frame ends\n"
-                 "  --type TEXT         type TEXT after the keys given so far (\\n Enter, \\b Backspace,\n"
-                 "                      \\e Esc, \\\\ backslash); a waiting front end takes each key at once\n"
+                 "  --keys KEY@FRAME,...  set-1 scan-code bytes (hex) delivered at frame ends, or PC\n"
+                 "                      keys by name, pressed and released (F9, ESC, RETURN, UP, KP8,\n"
+                 "                      SHIFT+F11, ...; F1-F9 are keys, write 0xF1 for the byte)\n"
+                 "  --type TEXT         type TEXT after the keys given so far (\\n RETURN, \\b DEL,\n"
+                 "                      \\e ESC, \\\\ the pound key, {CLR} {UP} {F1} {SHIFT-X} {CBM-X} keys by\n"
+                 "                      name): the Plus/4 keys that type it, or while a front end\n"
+                 "                      waits, the PC keys, each taken at once\n"
+                 "  --type-at FRAME     start the next --type at FRAME (default: 100, or later keys)\n"
                  "  --text-screen       print the front ends' text screen at the end\n"
                  "  --wav FILE          write the sound of the run (16-bit mono WAV)\n");
 }
@@ -38,20 +44,32 @@ bool parse_keys(HeadlessHost& host, const char* spec) {
         size_t at = item.find('@');
         if (at == std::string::npos) return false;
         char* end = nullptr;
-        unsigned long code = std::strtoul(item.substr(0, at).c_str(), &end, 16);
-        if (*end || code > 0xFF) return false;
         unsigned long frame = std::strtoul(item.substr(at + 1).c_str(), &end, 10);
-        if (*end) return false;
-        host.schedule_key(static_cast<uint32_t>(frame), static_cast<uint8_t>(code));
-        if (frame > g_last_key_frame) g_last_key_frame = static_cast<uint32_t>(frame);
+        if (*end || at + 1 >= item.size()) return false;
+        std::string key = item.substr(0, at);
+        // A hex byte, unless it names a key (F1-F9 are the function keys).
+        unsigned long code = std::strtoul(key.c_str(), &end, 16);
+        bool function_key = key.size() == 2 && (key[0] == 'F' || key[0] == 'f') && key[1] >= '1' && key[1] <= '9';
+        std::vector<TimedCode> taps;
+        if (!key.empty() && !*end && !function_key) {
+            if (code > 0xFF) return false;
+            taps.push_back({static_cast<uint32_t>(frame), static_cast<uint8_t>(code)});
+        } else if (!tap_pc_keys(key, static_cast<uint32_t>(frame), taps)) {
+            return false;
+        }
+        for (const TimedCode& t : taps) {
+            host.schedule_key(t.frame, t.code);
+            if (t.frame > g_last_key_frame) g_last_key_frame = t.frame;
+        }
         if (comma == std::string::npos) break;
         pos = comma + 1;
     }
     return true;
 }
 
-// --type TEXT with its escapes, scheduled after the keys so far.
-bool parse_type(HeadlessHost& host, const char* spec) {
+// --type TEXT with its escapes, scheduled after the keys so far (or at the
+// frame of --type-at).
+bool parse_type(HeadlessHost& host, const char* spec, uint32_t type_at, std::string& error) {
     std::string text;
     for (const char* p = spec; *p; ++p) {
         if (*p != '\\' || !p[1]) {
@@ -65,10 +83,10 @@ bool parse_type(HeadlessHost& host, const char* spec) {
         default: text.push_back(*p); break;
         }
     }
-    uint32_t start = g_last_key_frame + 1 > kFirstTypingFrame ? g_last_key_frame + 1 : kFirstTypingFrame;
-    uint32_t end = schedule_typing(host, start, text.c_str());
-    if (end == 0) return false;
-    g_last_key_frame = end;
+    uint32_t start = type_at ? type_at
+                             : std::max({g_last_key_frame + 1, kFirstTypingFrame, host.typist().end_frame()});
+    if (!host.typist().add(text, start, error)) return false;
+    g_last_key_frame = std::max(g_last_key_frame, host.typist().end_frame());
     return true;
 }
 
@@ -80,6 +98,7 @@ int main(int argc, char** argv) {
     uint32_t frames = 250;
     const char* wav_path = nullptr;
     bool print_text_screen = false;
+    uint32_t type_at = 0;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         auto value = [&]() -> const char* {
@@ -97,10 +116,14 @@ int main(int argc, char** argv) {
                 return 2;
             }
         } else if (!std::strcmp(a, "--type")) {
-            if (!parse_type(*host, value())) {
-                std::fprintf(stderr, "tedbox-run: --type: a character has no key\n");
+            std::string error;
+            if (!parse_type(*host, value(), type_at, error)) {
+                std::fprintf(stderr, "tedbox-run: --type: %s\n", error.c_str());
                 return 2;
             }
+            type_at = 0;
+        } else if (!std::strcmp(a, "--type-at")) {
+            type_at = static_cast<uint32_t>(std::strtoul(value(), nullptr, 10));
         } else if (!std::strcmp(a, "--text-screen")) {
             print_text_screen = true;
         } else if (!std::strcmp(a, "--wav")) {

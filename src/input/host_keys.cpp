@@ -81,6 +81,23 @@ void host_keyboard_handler(Machine& m, uint8_t code) {
     host_key_push(m, HostKey{make, key_char(make, k.host_flags)});
 }
 
+bool pc_key_for_char(char c, uint8_t& make, bool& shift) {
+    if (c == '\n') c = '\r';  // Enter
+    for (int code = 1; code < kCharCodes; ++code) {
+        if (kPlain[code] == c) {
+            make = static_cast<uint8_t>(code);
+            shift = false;
+            return true;
+        }
+        if (kShifted[code] == c) {
+            make = static_cast<uint8_t>(code);
+            shift = true;
+            return true;
+        }
+    }
+    return false;
+}
+
 void keyboard_ctrl_break(Machine& m) { ++m.keyboard.break_count; }
 
 uint8_t host_shift_flags(const Machine& m) { return m.keyboard.host_flags & 0x0F; }

@@ -8,3 +8,7 @@ struct Machine;
 // host's modifier and lock flags and queues each pressed key with its
 // character for the front ends.
 void host_keyboard_handler(Machine& m, uint8_t code);
+
+// The PC key (US layout) that types an ASCII character, and whether it
+// needs Shift; "\n" is Enter. False for characters without a key.
+bool pc_key_for_char(char c, uint8_t& make, bool& shift);

@@ -1,8 +1,11 @@
 #include "input/typing.h"
 
+#include <algorithm>
 #include <cctype>
 
+#include "core/machine.h"
 #include "input/input.h"
+#include "input/input_private.h"
 #include "input/plus4_keys.h"
 
 using namespace plus4;
@@ -18,6 +21,7 @@ struct CharKey {
 // Characters other than letters and digits, as the Plus/4 keyboard types them.
 constexpr CharKey kChars[] = {
     {' ', SPACE, 0},        {'\n', RETURN, 0},      {'\r', RETURN, 0},
+    {'\b', INSTDEL, 0},     {'\x1b', ESC, 0},
     {'!', K1, kComboShift}, {'"', K2, kComboShift}, {'#', K3, kComboShift},
     {'$', K4, kComboShift}, {'%', K5, kComboShift}, {'&', K6, kComboShift},
     {'\'', K7, kComboShift}, {'(', K8, kComboShift}, {')', K9, kComboShift},
@@ -254,4 +258,73 @@ bool tap_pc_keys(const std::string& spec, uint32_t frame, std::vector<TimedCode>
     }
     schedule_press(mods, nmods, key, nkey, frame, out);
     return true;
+}
+
+bool TextTypist::add(const std::string& text, uint32_t start_frame, std::string& error) {
+    std::vector<Stroke> added;
+    uint32_t frame = std::max(start_frame, end_frame_);
+    for (size_t i = 0; i < text.size(); ++i) {
+        Stroke s{};
+        s.frame = frame;
+        if (text[i] == '{') {
+            size_t close = text.find('}', i + 1);
+            if (close == std::string::npos) {
+                error = "unclosed '{' in the text to type";
+                return false;
+            }
+            std::string name = text.substr(i + 1, close - i - 1);
+            s.plus4 = plus4_key_by_name(name, s.combo);
+            s.pc_count = static_cast<uint8_t>(pc_key_by_name(name, s.pc_codes));
+            if (!s.plus4 && !s.pc_count) {
+                error = "no key named '" + name + "'";
+                return false;
+            }
+            i = close;
+        } else {
+            s.plus4 = char_to_combo(text[i], s.combo);
+            if (pc_key_for_char(text[i], s.pc_codes[0], s.pc_shift)) s.pc_count = 1;
+            if (!s.plus4 && !s.pc_count) {
+                error = std::string("no key types '") + text[i] + "'";
+                return false;
+            }
+        }
+        std::vector<TimedCode> scratch;
+        frame = s.plus4 ? schedule_combo(s.combo, frame, scratch) : frame + 1;
+        added.push_back(s);
+    }
+    strokes_.insert(strokes_.end(), added.begin(), added.end());
+    end_frame_ = frame;
+    return true;
+}
+
+void TextTypist::frame_end(Machine& m, uint32_t frame) {
+    for (;;) {
+        size_t sent = 0;
+        while (sent < pending_.size() && pending_[sent].frame <= frame)
+            keyboard_interrupt(m, pending_[sent++].code);
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(sent));
+        if (!pending_.empty() || m.frontend_active) return;
+        if (next_ >= strokes_.size() || frame < busy_until_ || frame < strokes_[next_].frame) return;
+        const Stroke& s = strokes_[next_++];
+        if (s.plus4) busy_until_ = schedule_combo(s.combo, frame, pending_);
+    }
+}
+
+bool TextTypist::idle(Machine& m, uint32_t next_other_frame) {
+    // A key still held from the machine's side is let go first.
+    if (!pending_.empty()) {
+        for (const TimedCode& c : pending_) keyboard_interrupt(m, c.code);
+        pending_.clear();
+        return true;
+    }
+    while (next_ < strokes_.size() && strokes_[next_].frame <= next_other_frame) {
+        const Stroke& s = strokes_[next_++];
+        if (!s.pc_count) continue;
+        if (s.pc_shift) keyboard_interrupt(m, 0x2A);
+        for (int i = 0; i < s.pc_count; ++i) keyboard_interrupt(m, s.pc_codes[i]);
+        for (int i = 0; i < s.pc_count; ++i) keyboard_interrupt(m, static_cast<uint8_t>(s.pc_codes[i] | 0x80));
+        if (s.pc_shift) keyboard_interrupt(m, 0xAA);
+        return true;
+    }
+    return false;
 }

@@ -5,7 +5,7 @@
 //
 // The firmware scans the matrix once per frame, so each key is held for a
 // few frames and followed by a gap; modifiers go down a frame before the key
-// and up a frame after it.
+// and up a frame after it. TextTypist types into the front ends as well.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -56,3 +56,42 @@ int pc_key_by_name(const std::string& name, uint8_t out[2]);
 // "NAME" or "MOD+MOD+NAME" pressed at `frame` and released after the hold
 // time, modifiers around it. False for an unknown name.
 bool tap_pc_keys(const std::string& spec, uint32_t frame, std::vector<TimedCode>& out);
+
+struct Machine;
+
+// Text typed into whatever reads the keyboard when each character is due.
+// While the machine runs: the Plus/4 keys that type it, paced for the
+// firmware's scan, no earlier than the character's frame. While a front end
+// waits for a key: the PC keys that type it on a US layout, at once. A
+// character (or {NAME}) that only one side can type is skipped on the other.
+class TextTypist {
+public:
+    // Appends `text` from `start_frame` on (or after the text so far, if
+    // that ends later). False with a message for a character neither side
+    // can type.
+    bool add(const std::string& text, uint32_t start_frame, std::string& error);
+    // The machine's frame `frame` ends: the codes due now go to the handler.
+    void frame_end(Machine& m, uint32_t frame);
+    // A front end waits for a key: types the next character at once when it
+    // is due before `next_other_frame` (the next scripted raw key). False
+    // when there is nothing to type before that.
+    bool idle(Machine& m, uint32_t next_other_frame);
+    bool done() const { return next_ >= strokes_.size() && pending_.empty(); }
+    // The frame after the last character as the machine would type it.
+    uint32_t end_frame() const { return end_frame_; }
+
+private:
+    struct Stroke {
+        uint32_t frame;         // due from this frame on
+        bool plus4;
+        KeyCombo combo;
+        uint8_t pc_codes[2];    // the PC key ($E0 prefix first for grey keys)
+        uint8_t pc_count;       // 0: the front ends get nothing
+        bool pc_shift;
+    };
+    std::vector<Stroke> strokes_;
+    std::vector<TimedCode> pending_;  // codes of the Plus/4 stroke in progress
+    size_t next_ = 0;
+    uint32_t busy_until_ = 0;   // the stroke in progress ends here (gap included)
+    uint32_t end_frame_ = 0;
+};

@@ -38,6 +38,7 @@ void HeadlessHost::frame_end(Machine& m) {
     }
     while (next_key_ < script_.size() && script_[next_key_].frame <= frames_)
         keyboard_interrupt(m, script_[next_key_++].scan_code);
+    typist_.frame_end(m, frames_);
     leds_ = keyboard_leds(m);
     if (frame_limit_ != 0 && frames_ >= frame_limit_)
         m.loop_continuation = LoopContinuation::exit_emulator;
@@ -46,6 +47,8 @@ void HeadlessHost::frame_end(Machine& m) {
 void HeadlessHost::idle(Machine& m) {
     // A front end waits: the script goes on with its next key whatever its
     // frame; with nothing left to type the run is over.
+    uint32_t next_frame = next_key_ < script_.size() ? script_[next_key_].frame : UINT32_MAX;
+    if (typist_.idle(m, next_frame)) return;
     if (next_key_ >= script_.size()) jump_to_exit();
     keyboard_interrupt(m, script_[next_key_++].scan_code);
 }
