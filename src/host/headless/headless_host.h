@@ -58,23 +58,6 @@ public:
     void game_port_write() override { game_port_.write(); }
     uint8_t game_port_read() override { return game_port_.read(); }
 
-    // Input devices for scripts and tests: the host's lock keys at start-up,
-    // the lock state last shown (updated after each delivered key) and the
-    // flags given back at exit, a mouse, and a simulated game port.
-    void set_keyboard_lock_flags(uint8_t flags) { lock_flags_ = flags; }
-    uint8_t keyboard_lock_flags() override { return lock_flags_; }
-    void show_lock_leds(uint8_t leds) override { leds_ = leds; }
-    void restore_keyboard_locks(uint8_t flags) override { restored_locks_ = flags; }
-    uint8_t leds() const { return leds_; }
-    uint8_t restored_locks() const { return restored_locks_; }
-    void set_mouse_present(bool present) { mouse_present_ = present; }
-    void set_mouse_buttons(uint8_t buttons) { mouse_buttons_ = buttons; }
-    bool mouse_present() override { return mouse_present_; }
-    uint8_t mouse_buttons() override { return mouse_buttons_; }
-    SimulatedGamePort& game_port() { return game_port_; }
-    void game_port_write() override { game_port_.write(); }
-    uint8_t game_port_read() override { return game_port_.read(); }
-
     // Audio capture: from now on every tick's sound is rendered (speaker and
     // FM chip, as the SDL host plays it) and kept. Turn it on before the run
     // so the chip sees all its writes.
@@ -99,12 +82,6 @@ private:
     uint8_t mouse_buttons_ = 0;
     SimulatedGamePort game_port_;
     TextTypist typist_;
-    uint8_t lock_flags_ = 0;
-    uint8_t leds_ = 0;
-    uint8_t restored_locks_ = 0;
-    bool mouse_present_ = false;
-    uint8_t mouse_buttons_ = 0;
-    SimulatedGamePort game_port_;
     std::vector<std::string> output_;
     std::unique_ptr<AudioRender> render_;
     std::vector<int16_t> audio_;
