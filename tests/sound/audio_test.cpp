@@ -1,6 +1,7 @@
 // The rendered sound as the hosts play it: the headless capture of the
 // speaker model and of the FM chip, measured from the samples; WAV output.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -140,6 +141,27 @@ TEST(Wav, HeaderAndSamples) {
     EXPECT_EQ(u16(44 + 6), 0x7FFF);
     EXPECT_EQ(u16(44 + 8), 0x8000);
     EXPECT_FALSE(write_wav_file("/nonexistent-dir/x.wav", samples, 5, 48000, 1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TedboxRun, WavOption) {
+    // 50 frames of the booting machine: a silent stream of 50 frames' length.
+    std::string path = ::testing::TempDir() + "run.wav";
+    std::remove(path.c_str());
+    std::string cmd = std::string(TEDBOX_RUN_PATH) + " --frames 50 --wav " + path + " > /dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(b.size(), 44u);
+    uint32_t rate = b[24] | b[25] << 8 | b[26] << 16 | static_cast<uint32_t>(b[27]) << 24;
+    uint32_t bytes = b[40] | b[41] << 8 | b[42] << 16 | static_cast<uint32_t>(b[43]) << 24;
+    EXPECT_EQ(rate, 48000u);
+    EXPECT_EQ(b.size(), 44u + bytes);
+    double frames = bytes / 2.0 / 48000 * kTickRateHz / (312.0 * 57 / 24 * 2049 / 2048);
+    EXPECT_NEAR(frames, 50, 0.5);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ void SdlHost::run_due_ticks(Machine& m) {
     while (ticks_done_ < due && m.slot_budget == 0) {
         ++ticks_done_;
         timer_tick(m, *this);
-        audio_->tick(m.sound.speaker_out);
+        if (audio_) audio_->tick(m.sound.speaker_out);
     }
 }
 
@@ -82,7 +82,9 @@ void SdlHost::wait_for_budget(Machine& m) {
     }
 }
 
-void SdlHost::opl_write(uint8_t reg, uint8_t value) { audio_->opl_write(reg, value); }
+void SdlHost::opl_write(uint8_t reg, uint8_t value) {
+    if (audio_) audio_->opl_write(reg, value);
+}
 
 void SdlHost::present_frame(const Machine& m) {
     void* pixels = nullptr;
