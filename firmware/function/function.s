@@ -89,7 +89,7 @@ print_hex8:
         jmp CHROUT
 
 info_text:
-        .byte $93, $05, $12, " TEDBOX FUNCTION ROM (BANK 1)          ", $92, $0d
+        .byte $93, $1f, $12, " TEDBOX FUNCTION ROM (BANK 1)         ", $92, $0d
         .byte $90, $0d
         .byte "THE BUILT-IN ROMS OF THIS MACHINE ARE", $0d
         .byte "OUR OWN: BASIC AND KERNAL IN BANK 0,", $0d

@@ -1,8 +1,531 @@
-; monitor.s: placeholder until the machine-language monitor lands.
+; monitor.s: the built-in machine-language monitor (MONITOR $FF52, and BRK).
+; Commands are typed on the screen and read back with CHRIN, so any line the
+; monitor prints can be edited and entered again:
+;   M [from [to]]        memory dump, 8 bytes a line as "> addr bytes :text"
+;   > addr bytes...      store up to 8 bytes
+;   R                    registers as "; PC SR AC XR YR SP"
+;   ; pc sr ac xr yr sp  set the registers
+;   G [addr]             continue (at addr) with the registers shown by R
+;   F from to byte       fill (both ends included)
+;   T from to dest       copy (both ends included; overlapping is fine)
+;   L "name",dev         load at the file's own address
+;   S "name",dev,from,to save from..to-1
+;   X                    back to BASIC
+; Numbers are hexadecimal. A BRK instruction enters the monitor with the
+; registers at the break.
+
         .include "kernal.inc"
+        .include "kpriv.inc"
+
         .export monitor_entry, brk_default
-        .segment "CODE"
-brk_default:
-        jmp IRQ_EXIT
+
+PCH_    = $0552                 ; registers of the program being examined
+PCL_    = $0553
+P_      = $0554
+A_      = $0555
+X_      = $0556
+Y_      = $0557
+S_      = $0558
+MVAL    = $054B                 ; last number parsed (2 bytes)
+MDIG    = $054D                 ; digits in it
+MIDX    = $054E                 ; read position in BUF
+MDST    = $054F                 ; third address (2 bytes)
+MPTR    = $F1                   ; first address (zero page, 2 bytes)
+MEND    = $F3                   ; second address (zero page, 2 bytes)
+
+        .segment "LOWCODE"
+
+; MONITOR: enter with the caller's registers; G without an address goes back
+; to BASIC.
 monitor_entry:
-        jmp $8003
+        php
+        sta A_
+        stx X_
+        sty Y_
+        pla
+        sta P_
+        lda #<$8003
+        sta PCL_
+        lda #>$8003
+        sta PCH_
+        tsx
+        stx S_
+        cld
+        jsr CLRCHN
+        jsr PRIMM
+        .byte $0d, "MONITOR", 0
+        jmp enter
+
+; BRK: the stack holds Y, X, A (pushed at IRQ_ENTRY), then P and PC + 2.
+brk_default:
+        pla
+        sta Y_
+        pla
+        sta X_
+        pla
+        sta A_
+        pla
+        sta P_
+        pla
+        sec
+        sbc #2
+        sta PCL_
+        pla
+        sbc #0
+        sta PCH_
+        tsx
+        stx S_
+        cld
+        cli
+        jsr CLRCHN
+        jsr PRIMM
+        .byte $0d, "BREAK", 0
+enter:  jsr cmd_r
+@loop:  jsr command
+        jmp @loop
+
+; Read one line and run it.
+command:
+        lda #$0d
+        jsr CHROUT
+        ldx #0
+@rd:    jsr CHRIN
+        cmp #$0d
+        beq @end
+        sta BUF,x
+        inx
+        cpx #BUFLEN - 1
+        bcc @rd
+@end:   lda #0
+        sta BUF,x
+        sta MIDX
+@skip:  jsr peek
+        beq @none
+        cmp #'.'
+        bne @cmd
+        inc MIDX
+        bne @skip
+@cmd:   inc MIDX
+        ldx #cmd_count - 1
+@find:  cmp cmd_chars,x
+        beq @run
+        dex
+        bpl @find
+        jmp error
+@run:   lda cmd_hi,x
+        pha
+        lda cmd_lo,x
+        pha
+        php
+        rti                     ; jump to the command
+@none:  rts
+
+error:  jsr PRIMM
+        .byte "  ?", 0
+        rts
+
+; A = next character of the line after blanks (0 at the end); not taken.
+peek:   ldx MIDX
+@l:     lda BUF,x
+        cmp #' '
+        bne @d
+        inx
+        bne @l
+@d:     stx MIDX
+        cmp #0
+        rts
+
+; Parse a hex number (up to 4 digits) into MVAL after blanks and commas.
+; C=0 when there was one.
+get_hex:
+        lda #0
+        sta MVAL
+        sta MVAL + 1
+        sta MDIG
+@skip:  jsr peek
+        cmp #','
+        bne @dig
+        inc MIDX
+        bne @skip
+@dig:   ldx MIDX
+        lda BUF,x
+        sec
+        sbc #'0'
+        bcc @end
+        cmp #10
+        bcc @add
+        sbc #'A' - '0' - 10
+        cmp #10
+        bcc @end
+        cmp #16
+        bcs @end
+@add:   ldy #4
+@sh:    asl MVAL
+        rol MVAL + 1
+        dey
+        bne @sh
+        ora MVAL
+        sta MVAL
+        inc MIDX
+        inc MDIG
+        lda MDIG
+        cmp #4
+        bcc @dig
+@end:   lda MDIG
+        beq @none
+        clc
+        rts
+@none:  sec
+        rts
+
+; Parse a required number into the zero-page pair at X. C=1 when missing.
+get_addr:
+        txa
+        pha
+        jsr get_hex
+        pla
+        tax
+        bcs @d
+        lda MVAL
+        sta 0,x
+        lda MVAL + 1
+        sta 1,x
+        clc
+@d:     rts
+
+hex4:   lda 1,x
+        jsr hex2
+        lda 0,x
+hex2:   pha
+        lsr
+        lsr
+        lsr
+        lsr
+        jsr @dig
+        pla
+        and #$0f
+@dig:   cmp #10
+        bcc @n
+        adc #'A' - '0' - 10 - 1
+@n:     adc #'0'
+        jmp CHROUT
+
+space:  lda #' '
+        jmp CHROUT
+
+; ---------------------------------------------------------------------------
+cmd_m:  ldx #MPTR
+        jsr get_addr
+        bcc @from
+        jmp error
+@from:  ldx #MEND
+        jsr get_addr
+        bcc @line
+        lda MPTR                ; no end: twelve lines
+        clc
+        adc #12 * 8 - 1
+        sta MEND
+        lda MPTR + 1
+        adc #0
+        sta MEND + 1
+@line:  jsr dump_line
+        jsr STOP
+        beq @d
+        lda MPTR
+        clc
+        adc #8
+        sta MPTR
+        bcc @cmp
+        inc MPTR + 1
+        beq @d                  ; wrapped past $FFFF
+@cmp:   lda MEND
+        cmp MPTR
+        lda MEND + 1
+        sbc MPTR + 1
+        bcs @line
+@d:     rts
+
+dump_line:
+        lda #$0d
+        jsr CHROUT
+        lda #'>'
+        jsr CHROUT
+        ldx #MPTR
+        jsr hex4
+        ldy #0
+@hex:   jsr space
+        lda (MPTR),y
+        jsr hex2
+        iny
+        cpy #8
+        bcc @hex
+        jsr space
+        lda #':'
+        jsr CHROUT
+        ldy #0
+@txt:   lda (MPTR),y
+        and #$7f
+        cmp #$20
+        bcs @p
+        lda #'.'
+@p:     jsr CHROUT
+        iny
+        cpy #8
+        bcc @txt
+        rts
+
+cmd_store:
+        ldx #MPTR
+        jsr get_addr
+        bcs @err
+        ldy #0
+@b:     sty MDST
+        jsr get_hex
+        bcs @d
+        ldy MDST
+        lda MVAL
+        sta (MPTR),y
+        iny
+        cpy #8
+        bcc @b
+@d:     rts
+@err:   jmp error
+
+cmd_r:  jsr PRIMM
+        .byte $0d, "   PC  SR AC XR YR SP", $0d, "; ", 0
+        lda PCH_
+        jsr hex2
+        lda PCL_
+        jsr hex2
+        ldy #0
+@r:     jsr space
+        lda P_,y
+        jsr hex2
+        iny
+        cpy #5
+        bcc @r
+        rts
+
+cmd_regs:
+        jsr get_hex
+        bcs @d
+        lda MVAL
+        sta PCL_
+        lda MVAL + 1
+        sta PCH_
+        ldy #0
+@r:     sty MDST
+        jsr get_hex
+        bcs @d
+        ldy MDST
+        lda MVAL
+        sta P_,y
+        iny
+        cpy #5
+        bcc @r
+@d:     rts
+
+cmd_g:  jsr get_hex
+        bcs @go
+        lda MVAL
+        sta PCL_
+        lda MVAL + 1
+        sta PCH_
+@go:    ldx S_
+        txs
+        lda PCH_
+        pha
+        lda PCL_
+        pha
+        lda P_
+        pha
+        lda A_
+        ldx X_
+        ldy Y_
+        rti
+
+cmd_x:  jsr CLRCHN
+        jmp $8003               ; BASIC warm start
+
+; Two addresses into MPTR and MEND (MEND not below MPTR), then a third
+; number in MVAL. C=1 when something is missing or out of order.
+three:  ldx #MPTR
+        jsr get_addr
+        bcs @d
+        ldx #MEND
+        jsr get_addr
+        bcs @d
+        lda MEND
+        cmp MPTR
+        lda MEND + 1
+        sbc MPTR + 1
+        bcc @bad
+        jmp get_hex
+@bad:   sec
+@d:     rts
+
+cmd_f:  jsr three
+        bcs @err
+        ldy #0
+@l:     lda MVAL
+        sta (MPTR),y
+        jsr step
+        bcc @l
+        rts
+@err:   jmp error
+
+; MPTR += 1; C=1 once it passed MEND (or wrapped).
+step:   lda MPTR
+        cmp MEND
+        lda MPTR + 1
+        sbc MEND + 1
+        bcs @done
+        inc MPTR
+        bne @ok
+        inc MPTR + 1
+@ok:    clc
+        rts
+@done:  sec
+        rts
+
+cmd_t:  jsr three
+        bcs @err
+        lda MVAL
+        sta MDST
+        lda MVAL + 1
+        sta MDST + 1
+        ; destination above the source: copy from the end down
+        lda MDST
+        cmp MPTR
+        lda MDST + 1
+        sbc MPTR + 1
+        bcs @down
+@up:    ldy #0
+        lda (MPTR),y
+        ldx MDST
+        stx SEDSAL
+        ldx MDST + 1
+        stx SEDSAL + 1
+        sta (SEDSAL),y
+        inc MDST
+        bne @u2
+        inc MDST + 1
+@u2:    jsr step
+        bcc @up
+        rts
+@down:  ; dest_end = MDST + (MEND - MPTR); copy MEND down to MPTR
+        lda MEND
+        sec
+        sbc MPTR
+        sta SEDSAL
+        lda MEND + 1
+        sbc MPTR + 1
+        sta SEDSAL + 1
+        lda SEDSAL
+        clc
+        adc MDST
+        sta SEDSAL
+        lda SEDSAL + 1
+        adc MDST + 1
+        sta SEDSAL + 1
+        ldy #0
+@dl:    lda (MEND),y
+        sta (SEDSAL),y
+        lda MEND
+        cmp MPTR
+        bne @dec
+        lda MEND + 1
+        cmp MPTR + 1
+        beq @dd
+@dec:   lda MEND
+        bne @m1
+        dec MEND + 1
+@m1:    dec MEND
+        lda SEDSAL
+        bne @m2
+        dec SEDSAL + 1
+@m2:    dec SEDSAL
+        jmp @dl
+@dd:    rts
+@err:   jmp error
+
+; "name" then the device: sets up SETNAM/SETLFS. C=1 on a syntax error.
+file_args:
+        jsr peek
+        cmp #'"'
+        bne @err
+        inc MIDX
+        ldx MIDX
+        stx MDST                ; start of the name
+@n:     lda BUF,x
+        beq @err
+        cmp #'"'
+        beq @q
+        inx
+        bne @n
+@q:     txa
+        sec
+        sbc MDST                ; length
+        inx
+        stx MIDX
+        pha
+        lda MDST
+        clc
+        adc #<BUF
+        tax
+        lda #0
+        adc #>BUF
+        tay
+        pla
+        jsr SETNAM
+        jsr get_hex
+        lda MVAL
+        bcc @dev
+        lda #8
+@dev:   tax
+        lda #1
+        ldy #1
+        jsr SETLFS
+        clc
+        rts
+@err:   sec
+        rts
+
+cmd_l:  jsr file_args
+        bcs @err
+        lda #0
+        jsr LOAD
+        bcs @fail
+        rts
+@fail:  jmp io_fail
+@err:   jmp error
+
+cmd_s:  jsr file_args
+        bcs @err
+        ldx #MPTR
+        jsr get_addr
+        bcs @err
+        ldx #MEND
+        jsr get_addr
+        bcs @err
+        lda #MPTR
+        ldx MEND
+        ldy MEND + 1
+        jsr SAVE
+        bcs io_fail
+        rts
+@err:   jmp error
+
+io_fail:
+        pha
+        jsr PRIMM
+        .byte "  ? ERROR ", 0
+        pla
+        jmp hex2
+
+cmd_chars:
+        .byte "M>R;GXFTLS"
+cmd_count = * - cmd_chars
+.define CMD_PROCS cmd_m, cmd_store, cmd_r, cmd_regs, cmd_g, cmd_x, cmd_f, cmd_t, cmd_l, cmd_s
+cmd_lo: .lobytes CMD_PROCS
+cmd_hi: .hibytes CMD_PROCS

@@ -582,3 +582,80 @@ TEST_F(Editor, RenderedFrameShowsTheGlyphs) {
 }
 
 }  // namespace
+
+namespace {
+
+// SYS 64512 shows the function ROM's screen with bank 1 in the low half
+// (interrupts keep being served and return to that bank), and comes back
+// with bank 0 after a key.
+TEST_F(Editor, FunctionRomScreenRunsInBankOneAndReturns) {
+    b.begin_call(0xFC00);
+    b.run(20);
+    EXPECT_EQ(b.line(0), " TEDBOX FUNCTION ROM (BANK 1)");
+    EXPECT_EQ(b.m->mem.low_bank, 1);
+    EXPECT_EQ(b.m->mem.high_bank, 0);
+    EXPECT_EQ(b.ram(0xFB), 1);                // CURBNK
+    EXPECT_FALSE(b.wait_call(5));             // waits for a key
+    b.tap(fw::kSpace);
+    EXPECT_TRUE(b.wait_call(10));
+    EXPECT_EQ(b.m->mem.low_bank, 0);
+    EXPECT_EQ(b.ram(0xFB), 0);
+    EXPECT_EQ(b.line(0), "");                 // screen cleared on the way out
+}
+
+}  // namespace
+
+namespace {
+
+// --- monitor ------------------------------------------------------------------
+
+struct Monitor : Editor {
+    int find_row(const std::string& prefix) {
+        for (int r = 24; r >= 0; --r)
+            if (b.line(r).rfind(prefix, 0) == 0) return r;
+        return -1;
+    }
+};
+
+TEST_F(Monitor, DumpsStoresFillsAndCopiesMemory) {
+    b.begin_call(0xFF52);
+    b.run(5);
+    EXPECT_GE(find_row("MONITOR"), 0);
+    EXPECT_GE(find_row("   PC  SR AC XR YR SP"), 0);
+    b.type("M FFF6 FFFD\n");
+    b.run(5);
+    int r = find_row(">FFF6 ");
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(b.line(r).substr(0, 30), ">FFF6 8D 3E FF 4C");  // the reset stub: STA $FF3E
+    b.type("> 3400 12 34 56\n");
+    b.type("F 3500 350F AA\n");
+    b.type("T 3500 3507 3504\n");                           // overlapping, upwards
+    b.run(5);
+    EXPECT_EQ(b.ram(0x3400), 0x12);
+    EXPECT_EQ(b.ram(0x3401), 0x34);
+    EXPECT_EQ(b.ram(0x3402), 0x56);
+    for (uint16_t a = 0x3500; a <= 0x350F; ++a) EXPECT_EQ(b.ram(a), 0xAA) << std::hex << a;
+    b.type("> 3500 01 02 03 04 05 06 07 08\n");
+    b.type("T 3500 3507 3502\n");
+    b.run(5);
+    const uint8_t want[] = {1, 2, 1, 2, 3, 4, 5, 6, 7, 8};
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(b.ram(static_cast<uint16_t>(0x3500 + i)), want[i]) << i;
+}
+
+TEST_F(Monitor, BreakShowsTheRegistersAndGoContinues) {
+    // LDA #$42, LDX #$17, BRK, (pad), then INC $3700 and a loop
+    b.start_program(0x3600, {0x58, 0xA9, 0x42, 0xA2, 0x17, 0x00, 0xEA,
+                             0xEE, 0x00, 0x37, 0x4C, 0x0A, 0x36});
+    b.run(5);
+    int r = find_row("; ");
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(b.line(r - 2), "BREAK");
+    std::string regs = b.line(r);
+    EXPECT_EQ(regs.substr(0, 7), "; 3605 ");
+    EXPECT_EQ(regs.substr(10, 6), "42 17 ");
+    b.type("G 3607\n");
+    b.run(3);
+    EXPECT_NE(b.ram(0x3700), 0);
+}
+
+}  // namespace
