@@ -70,10 +70,12 @@ int main() {
     m->cpu.PC = 0x1000;
     cpu_set_fetch(m->cpu);
 
+    // The best of several runs: the figure is the CPU's speed, not the noise
+    // of other processes on the host.
     run_once(*m, 20'000'000);  // warm up
     double best = 0;
-    for (int i = 0; i < 3; ++i) {
-        const double rate = run_once(*m, 100'000'000);
+    for (int i = 0; i < 5; ++i) {
+        const double rate = run_once(*m, 50'000'000);
         if (rate > best) best = rate;
     }
     std::printf("cpu_cycles_per_second %.3e\n", best);

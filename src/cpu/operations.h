@@ -8,6 +8,7 @@
 // N, V from the half-adjusted high nibble (ADC) or from the binary difference
 // (SBC). The two unstable combinations TXAAND and LXA use the constant $EE.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "cpu/cpu.h"
@@ -30,8 +31,16 @@ inline void set_flag(CpuCore& c, uint8_t flag, bool on) {
     c.P = static_cast<uint8_t>(on ? (c.P | flag) : (c.P & ~flag));
 }
 
+// N and Z of each byte value, so that setting them costs one lookup.
+constexpr std::array<uint8_t, 256> build_nz_table() {
+    std::array<uint8_t, 256> t{};
+    for (int r = 0; r < 256; ++r) t[r] = static_cast<uint8_t>((r & kFlagN) | (r == 0 ? kFlagZ : 0));
+    return t;
+}
+inline constexpr std::array<uint8_t, 256> kNzFlags = build_nz_table();
+
 inline void set_nz(CpuCore& c, uint8_t r) {
-    c.P = static_cast<uint8_t>((c.P & ~(kFlagN | kFlagZ)) | (r & kFlagN) | (r == 0 ? kFlagZ : 0));
+    c.P = static_cast<uint8_t>((c.P & ~(kFlagN | kFlagZ)) | kNzFlags[r]);
 }
 
 inline uint8_t carry_in(const CpuCore& c) { return c.P & kFlagC; }

@@ -295,9 +295,11 @@ inline void run_next_step(Bus& b) {
 template <class Bus>
 inline void cpu_run_slice(Bus& b) {
     const int8_t mode = b.cpu.slot_mode;
-    if (mode > 0) {
+    if (mode == 2) {
         run_next_step(b);
-        if (mode == 2) run_next_step(b);
+        run_next_step(b);
+    } else if (mode == 1) {
+        run_next_step(b);
     } else if (mode < 0) {
         // the TED holds the bus: only a pending write cycle completes
         if (kIsWriteCycle[b.cpu.next_step]) run_next_step(b);
