@@ -626,7 +626,7 @@ TEST_F(Monitor, DumpsStoresFillsAndCopiesMemory) {
     b.run(5);
     int r = find_row(">FFF6 ");
     ASSERT_GE(r, 0);
-    EXPECT_EQ(b.line(r).substr(0, 30), ">FFF6 8D 3E FF 4C");  // the reset stub: STA $FF3E
+    EXPECT_EQ(b.line(r).substr(0, 17), ">FFF6 8D 3E FF 4C");  // the reset stub: STA $FF3E
     b.type("> 3400 12 34 56\n");
     b.type("F 3500 350F AA\n");
     b.type("T 3500 3507 3504\n");                           // overlapping, upwards
