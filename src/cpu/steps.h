@@ -286,6 +286,24 @@ template <class Bus>
 inline constexpr std::array<StepFn<Bus>, kStepCount> kStepFns =
     make_step_table<Bus>(std::make_index_sequence<kStepCount>{});
 
+// A step followed by the next one (the two cycles of a double-clock slot).
+// Each step has its own jump to its successor, so the host's branch
+// predictor sees each step's successors apart.
+template <class Bus, Act A, Op O>
+[[gnu::flatten]] void run_step_pair(Bus& b) {
+    run_step<Bus, A, O>(b);
+    kStepFns<Bus>[b.cpu.next_step](b);
+}
+
+template <class Bus, std::size_t... I>
+constexpr std::array<StepFn<Bus>, kStepCount> make_pair_table(std::index_sequence<I...>) {
+    return {{&run_step_pair<Bus, kStepList.keys[I].act, kStepList.keys[I].op>...}};
+}
+
+template <class Bus>
+inline constexpr std::array<StepFn<Bus>, kStepCount> kStepPairFns =
+    make_pair_table<Bus>(std::make_index_sequence<kStepCount>{});
+
 // Run the step in next_step: one CPU cycle.
 template <class Bus>
 inline void run_next_step(Bus& b) {
@@ -296,8 +314,7 @@ template <class Bus>
 inline void cpu_run_slice(Bus& b) {
     const int8_t mode = b.cpu.slot_mode;
     if (mode == 2) {
-        run_next_step(b);
-        run_next_step(b);
+        kStepPairFns<Bus>[b.cpu.next_step](b);
     } else if (mode == 1) {
         run_next_step(b);
     } else if (mode < 0) {
