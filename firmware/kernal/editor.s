@@ -809,13 +809,23 @@ esc_bottom_right:
         sta SCBOT
         lda PNTR
         sta SCRT
-        rts
+        jmp check_window
 esc_top_left:
         lda TBLX
         sta SCTOP
         lda PNTR
         sta SCLF
-        rts
+        ; fall through
+; A window without rows or columns falls back to the full screen.
+check_window:
+        lda SCBOT
+        cmp SCTOP
+        bcc @full
+        lda SCRT
+        cmp SCLF
+        bcs @ok
+@full:  jmp window_full
+@ok:    rts
 esc_scroll_on:
         lda #0
         sta SCRDIS

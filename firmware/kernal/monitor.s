@@ -2,6 +2,7 @@
 ; Commands are typed on the screen and read back with CHRIN, so any line the
 ; monitor prints can be edited and entered again:
 ;   M [from [to]]        memory dump, 8 bytes a line as "> addr bytes :text"
+;   D [from [to]]        disassembly (without an end: 20 instructions)
 ;   > addr bytes...      store up to 8 bytes
 ;   R                    registers as "; PC SR AC XR YR SP"
 ;   ; pc sr ac xr yr sp  set the registers
@@ -523,9 +524,216 @@ io_fail:
         pla
         jmp hex2
 
+; ---------------------------------------------------------------------------
+; Disassembler
+
+cmd_d:  ldx #MPTR
+        jsr get_addr
+        bcc @from
+        jmp error
+@from:  lda #20
+        sta DCOUNT              ; lines to show when no end is given
+        ldx #MEND
+        jsr get_addr
+        bcs @line
+        lda #0
+        sta DCOUNT
+@line:  jsr dis_line
+        jsr STOP
+        beq @d
+        lda MPTR
+        clc
+        adc MDST                ; length of the instruction shown
+        sta MPTR
+        bcc @next
+        inc MPTR + 1
+        beq @d                  ; wrapped past $FFFF
+@next:  lda DCOUNT
+        beq @end
+        dec DCOUNT
+        bne @line
+@d:     rts
+@end:   lda MEND
+        cmp MPTR
+        lda MEND + 1
+        sbc MPTR + 1
+        bcs @line
+        rts
+
+; One line: ". addr  bytes   mnemonic operand"; MDST = the length.
+dis_line:
+        jsr PRIMM
+        .byte $0d, ". ", 0
+        ldx #MPTR
+        jsr hex4
+        jsr space
+        ldy #0
+        lda (MPTR),y
+        sta MDIG                ; opcode
+        lsr
+        tax
+        lda dis_mode,x
+        bcs @odd
+        lsr
+        lsr
+        lsr
+        lsr
+@odd:   and #$0f
+        sta MIDX                ; addressing mode
+        tax
+        lda mode_length,x
+        sta MDST
+        ldy #1
+        lda (MPTR),y
+        sta MVAL
+        iny
+        lda (MPTR),y
+        sta MVAL + 1
+        ldy #0
+@byte:  jsr space
+        cpy MDST
+        bcs @blank
+        lda (MPTR),y
+        jsr hex2
+        jmp @nb
+@blank: jsr space
+        jsr space
+@nb:    iny
+        cpy #3
+        bcc @byte
+        jsr space
+        jsr space
+        ldx MDIG
+        lda dis_mnemonic,x
+        sta MDIG
+        asl
+        adc MDIG                ; x 3
+        tax
+        ldy #3
+@mne:   lda dis_names,x
+        jsr CHROUT
+        inx
+        dey
+        bne @mne
+        ; operand
+        ldx MIDX
+        beq @done
+        jsr space
+        cpx #1
+        bne @n1
+        lda #'A'
+        jmp CHROUT
+@n1:    cpx #2
+        bne @n2
+        lda #'#'
+        jsr CHROUT
+@n2:    cpx #9
+        bcc @n3
+        cpx #12
+        bcs @n3
+        lda #'('
+        jsr CHROUT
+@n3:    lda #'$'
+        jsr CHROUT
+        cpx #12
+        bne @n4
+        ; relative: the address after the branch plus the signed offset
+        lda MPTR
+        clc
+        adc #2
+        sta SEDSAL
+        lda MPTR + 1
+        adc #0
+        sta SEDSAL + 1
+        lda MVAL
+        bpl @fwd
+        dec SEDSAL + 1
+@fwd:   clc
+        adc SEDSAL
+        sta SEDSAL
+        bcc @rel
+        inc SEDSAL + 1
+@rel:   ldx #SEDSAL
+        jmp hex4
+@n4:    lda mode_length,x
+        cmp #3
+        bne @one
+        lda MVAL + 1
+        jsr hex2
+@one:   lda MVAL
+        jsr hex2
+        ldx MIDX
+        lda suffix_at,x
+        tax
+@suf:   lda suffixes,x
+        beq @done
+        jsr CHROUT
+        inx
+        bne @suf
+@done:  rts
+
 cmd_chars:
-        .byte "M>R;GXFTLS"
+        .byte "M>R;GXFTLSD"
 cmd_count = * - cmd_chars
-.define CMD_PROCS cmd_m, cmd_store, cmd_r, cmd_regs, cmd_g, cmd_x, cmd_f, cmd_t, cmd_l, cmd_s
+.define CMD_PROCS cmd_m, cmd_store, cmd_r, cmd_regs, cmd_g, cmd_x, cmd_f, cmd_t, cmd_l, cmd_s, cmd_d
 cmd_lo: .lobytes CMD_PROCS
 cmd_hi: .hibytes CMD_PROCS
+
+        .segment "RODATA"
+
+; Bytes of an instruction by addressing mode.
+mode_length:
+        .byte 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 2, 2, 2
+; What follows the operand, by addressing mode (offsets into suffixes).
+suffix_at:
+        .byte 0, 0, 0, 0, 1, 4, 0, 1, 4, 7, 9, 13, 0
+suffixes:
+        .byte 0, ",X", 0, ",Y", 0, ")", 0, ",X)", 0, "),Y", 0
+
+; Mnemonic of each opcode: index into dis_names (0 = not an official opcode).
+dis_mnemonic:
+        .byte  1,  2,  0,  0,  0,  2,  3,  0,  4,  2,  3,  0,  0,  2,  3,  0 ; $00
+        .byte  5,  2,  0,  0,  0,  2,  3,  0,  6,  2,  0,  0,  0,  2,  3,  0 ; $10
+        .byte  7,  8,  0,  0,  9,  8, 10,  0, 11,  8, 10,  0,  9,  8, 10,  0 ; $20
+        .byte 12,  8,  0,  0,  0,  8, 10,  0, 13,  8,  0,  0,  0,  8, 10,  0 ; $30
+        .byte 14, 15,  0,  0,  0, 15, 16,  0, 17, 15, 16,  0, 18, 15, 16,  0 ; $40
+        .byte 19, 15,  0,  0,  0, 15, 16,  0, 20, 15,  0,  0,  0, 15, 16,  0 ; $50
+        .byte 21, 22,  0,  0,  0, 22, 23,  0, 24, 22, 23,  0, 18, 22, 23,  0 ; $60
+        .byte 25, 22,  0,  0,  0, 22, 23,  0, 26, 22,  0,  0,  0, 22, 23,  0 ; $70
+        .byte  0, 27,  0,  0, 28, 27, 29,  0, 30,  0, 31,  0, 28, 27, 29,  0 ; $80
+        .byte 32, 27,  0,  0, 28, 27, 29,  0, 33, 27, 34,  0,  0, 27,  0,  0 ; $90
+        .byte 35, 36, 37,  0, 35, 36, 37,  0, 38, 36, 39,  0, 35, 36, 37,  0 ; $A0
+        .byte 40, 36,  0,  0, 35, 36, 37,  0, 41, 36, 42,  0, 35, 36, 37,  0 ; $B0
+        .byte 43, 44,  0,  0, 43, 44, 45,  0, 46, 44, 47,  0, 43, 44, 45,  0 ; $C0
+        .byte 48, 44,  0,  0,  0, 44, 45,  0, 49, 44,  0,  0,  0, 44, 45,  0 ; $D0
+        .byte 50, 51,  0,  0, 50, 51, 52,  0, 53, 51, 54,  0, 50, 51, 52,  0 ; $E0
+        .byte 55, 51,  0,  0,  0, 51, 52,  0, 56, 51,  0,  0,  0, 51, 52,  0 ; $F0
+; Addressing mode of each opcode, two per byte (even opcode in the high nibble):
+; 0 implied, 1 A, 2 #imm, 3 zp, 4 zp,X, 5 zp,Y, 6 abs, 7 abs,X, 8 abs,Y,
+; 9 (ind), 10 (zp,X), 11 (zp),Y, 12 relative.
+dis_mode:
+        .byte $0A, $00, $03, $30, $02, $10, $06, $60 ; $00
+        .byte $CB, $00, $04, $40, $08, $00, $07, $70 ; $10
+        .byte $6A, $00, $33, $30, $02, $10, $66, $60 ; $20
+        .byte $CB, $00, $04, $40, $08, $00, $07, $70 ; $30
+        .byte $0A, $00, $03, $30, $02, $10, $66, $60 ; $40
+        .byte $CB, $00, $04, $40, $08, $00, $07, $70 ; $50
+        .byte $0A, $00, $03, $30, $02, $10, $96, $60 ; $60
+        .byte $CB, $00, $04, $40, $08, $00, $07, $70 ; $70
+        .byte $0A, $00, $33, $30, $00, $00, $66, $60 ; $80
+        .byte $CB, $00, $44, $50, $08, $00, $07, $00 ; $90
+        .byte $2A, $20, $33, $30, $02, $00, $66, $60 ; $A0
+        .byte $CB, $00, $44, $50, $08, $00, $77, $80 ; $B0
+        .byte $2A, $00, $33, $30, $02, $00, $66, $60 ; $C0
+        .byte $CB, $00, $04, $40, $08, $00, $07, $70 ; $D0
+        .byte $2A, $00, $33, $30, $02, $00, $66, $60 ; $E0
+        .byte $CB, $00, $04, $40, $08, $00, $07, $70 ; $F0
+dis_names:
+        .byte "???", "BRK", "ORA", "ASL", "PHP", "BPL", "CLC", "JSR"
+        .byte "AND", "BIT", "ROL", "PLP", "BMI", "SEC", "RTI", "EOR"
+        .byte "LSR", "PHA", "JMP", "BVC", "CLI", "RTS", "ADC", "ROR"
+        .byte "PLA", "BVS", "SEI", "STA", "STY", "STX", "DEY", "TXA"
+        .byte "BCC", "TYA", "TXS", "LDY", "LDA", "LDX", "TAY", "TAX"
+        .byte "BCS", "CLV", "TSX", "CPY", "CMP", "DEC", "INY", "DEX"
+        .byte "BNE", "CLD", "CPX", "SBC", "INC", "INX", "NOP", "BEQ"
+        .byte "SED"

@@ -642,6 +642,24 @@ TEST_F(Monitor, DumpsStoresFillsAndCopiesMemory) {
     for (int i = 0; i < 10; ++i) EXPECT_EQ(b.ram(static_cast<uint16_t>(0x3500 + i)), want[i]) << i;
 }
 
+TEST_F(Monitor, DisassemblesEachAddressingMode) {
+    const uint8_t code[] = {0xA9, 0x42, 0x8D, 0x00, 0x37, 0xD0, 0xFE, 0x6C, 0x34, 0x12,
+                            0xB1, 0xFB, 0x96, 0x10, 0x0A, 0x02};
+    for (size_t i = 0; i < sizeof code; ++i) b.m->mem.ram[0x3400 + i] = code[i];
+    b.begin_call(0xFF52);
+    b.run(5);
+    b.type("D 3400 340F\n");
+    b.run(5);
+    int r = find_row(". 3400");
+    ASSERT_GE(r, 0);
+    const char* want[] = {
+        ". 3400  A9 42     LDA #$42",   ". 3402  8D 00 37  STA $3700", ". 3405  D0 FE     BNE $3405",
+        ". 3407  6C 34 12  JMP ($1234)", ". 340A  B1 FB     LDA ($FB),Y", ". 340C  96 10     STX $10,Y",
+        ". 340E  0A        ASL A",      ". 340F  02        ???",
+    };
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(b.line(r + i), want[i]);
+}
+
 TEST_F(Monitor, BreakShowsTheRegistersAndGoContinues) {
     // LDA #$42, LDX #$17, BRK, (pad), then INC $3700 and a loop
     b.start_program(0x3600, {0x58, 0xA9, 0x42, 0xA2, 0x17, 0x00, 0xEA,
