@@ -32,6 +32,13 @@ protected:
         typing_frame_ = end;
     }
 
+    // Typing delivered before the frame-end keys of a run: a script is taken
+    // in frame order, so keys meant for a running machine come after it.
+    void type_at(uint32_t frame, const std::string& text) {
+        typing_frame_ = frame;
+        type(text);
+    }
+
     // Enters the Monitor and types `lines`; returns when they are used up.
     void run(const std::string& lines) {
         type(lines);
