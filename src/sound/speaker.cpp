@@ -71,14 +71,19 @@ void speaker_write_ff11(Machine& m, uint8_t v) {
 }
 
 // One voice for one tick: on while the phase is at most the threshold, then
-// off until it passes the period. D/A mode holds it on.
+// off until the phase reaches the period, where it starts again: a wave of
+// P ticks (at least two, one on and one off). D/A mode holds it on.
+//
+// The phase restarts on reaching the period rather than on passing it:
+// passing it would make every wave one tick longer than its period, about
+// 1 % flat in the middle octaves and 5 % high up.
 inline bool voice_tick(uint16_t& q, uint16_t threshold, uint16_t period, bool da_mode) {
     if (da_mode || q <= threshold) {
         ++q;
         return true;
     }
     ++q;
-    if (q > period) q = 0;
+    if (q >= period) q = 0;
     return false;
 }
 

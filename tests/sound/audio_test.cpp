@@ -49,21 +49,22 @@ TEST_F(AudioTest, OneSecondOfTicksIsOneSecondOfSamples) {
 }
 
 TEST_F(AudioTest, SpeakerToneFrequency) {
-    // The line is on for half the period plus one tick and off to the
-    // period's end: P + 1 ticks per wave.
+    // One wave per speaker period.
     const uint16_t tones[] = {0, 512, 900};
     for (uint16_t f : tones) {
         set_voice1(f);
         write(0xFF11, 0x18);
         run_seconds(0.1);
         auto s = run_seconds(1.0);
-        double want = kTickRateHz / (speaker_period_ticks(f) + 1);
+        double want = kTickRateHz / speaker_period_ticks(f);
         EXPECT_NEAR(zero_crossing_hz(s, host_.audio_rate()) / want, 1.0, 0.01) << "F=" << f;
     }
-    // The lowest tone is also within 1 % of the TED's own.
-    set_voice1(0);
-    run_seconds(0.1);
-    EXPECT_NEAR(zero_crossing_hz(run_seconds(1.0), host_.audio_rate()) / (110840.0 / 1024), 1.0, 0.01);
+    // And within 1 % of the TED's own tone, low and in the middle.
+    for (uint16_t f : {0, 512}) {
+        set_voice1(f);
+        run_seconds(0.1);
+        EXPECT_NEAR(zero_crossing_hz(run_seconds(1.0), host_.audio_rate()) / (110840.0 / (1024 - f)), 1.0, 0.01);
+    }
 }
 
 TEST_F(AudioTest, HeldLineFadesToSilence) {
@@ -86,7 +87,7 @@ TEST_F(AudioTest, GatedVolumeIsAQuieterToneNotAWhine) {
     // switching is filtered away.
     double ratio = rms(half) / rms(loud);
     EXPECT_NEAR(ratio, 0.5, 0.05);
-    double tone = power_at(half, host_.audio_rate(), kTickRateHz / (speaker_period_ticks(512) + 1));
+    double tone = power_at(half, host_.audio_rate(), kTickRateHz / speaker_period_ticks(512));
     double carrier = power_at(half, host_.audio_rate(), kTickRateHz / 2);
     EXPECT_GT(tone, 100 * carrier);
     write(0xFF11, 0x10);

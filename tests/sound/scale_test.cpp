@@ -89,9 +89,9 @@ TEST(ScaleProgram, OnTheSpeaker) {
     for (int i = 0; i < 8; ++i) {
         // The middle of the note, clear of its edges.
         auto note = frames(s, rate, i * kFramesPerNote + 3, i * kFramesPerNote + 10);
-        double want = kTickRateHz / (speaker_period_ticks(kNotes[i]) + 1);
+        double want = kTickRateHz / speaker_period_ticks(kNotes[i]);
         EXPECT_NEAR(zero_crossing_hz(note, rate) / want, 1.0, 0.01) << "note " << i;
-        EXPECT_NEAR(zero_crossing_hz(note, rate) / kScaleHz[i], 1.0, 0.02) << "note " << i;
+        EXPECT_NEAR(zero_crossing_hz(note, rate) / kScaleHz[i], 1.0, 0.01) << "note " << i;
     }
     auto noise = frames(s, rate, 8 * kFramesPerNote + 2, 8 * kFramesPerNote + kNoiseFrames - 2);
     EXPECT_GT(rms(noise), 1000);

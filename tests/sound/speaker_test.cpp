@@ -48,16 +48,28 @@ std::vector<std::pair<bool, int>> runs(const std::vector<bool>& line) {
     return r;
 }
 
-TEST_F(SpeakerTest, SquareWaveOnForHalfPeriodPlusOneThenOffToPeriod) {
-    // F = 0: period 345, half 172: on while the phase is 0..172 (173 ticks),
-    // off while it climbs from 173 past 345 (173 ticks).
+TEST_F(SpeakerTest, SquareWaveLastsItsPeriod) {
+    // F = 0: period 345 ticks, half 172: on while the phase is 0..172
+    // (173 ticks), off for the rest of the period (172 ticks).
     set_voice1(0);
     poke(0x11, 0x18);  // voice 1, volume 8
-    auto r = runs(ticks(346 * 3));
+    auto r = runs(ticks(345 * 3));
     ASSERT_EQ(r.size(), 6u);
     for (size_t i = 0; i < r.size(); ++i) {
         EXPECT_EQ(r[i].first, i % 2 == 0);
-        EXPECT_EQ(r[i].second, 173) << "run " << i;
+        EXPECT_EQ(r[i].second, i % 2 == 0 ? 173 : 172) << "run " << i;
+    }
+    // Short periods, odd and even: on for half the period plus one tick.
+    const struct {
+        uint16_t f;
+        int on, off;
+    } shapes[] = {{1009, 3, 2}, {1006, 4, 2}, {1003, 4, 3}};
+    for (const auto& c : shapes) {
+        ASSERT_EQ(speaker_period_ticks(c.f), c.on + c.off) << c.f;
+        set_voice1(c.f);
+        auto w = runs(ticks(6 * (c.on + c.off)));
+        for (size_t i = 0; i + 1 < w.size(); ++i)
+            EXPECT_EQ(w[i].second, w[i].first ? c.on : c.off) << "F=" << c.f << " run " << i;
     }
 }
 
@@ -111,7 +123,9 @@ TEST_F(SpeakerTest, VolumeZeroSilencesRunningVoices) {
     set_voice2(1000);
     poke(0x11, 0x30);
     for (bool b : ticks(1000)) ASSERT_FALSE(b);
-    EXPECT_NE(m().sound.speaker.Q2, 0);  // the voices run on
+    uint16_t q = m().sound.speaker.Q2;  // the voices run on
+    ticks(1);
+    EXPECT_NE(m().sound.speaker.Q2, q);
 }
 
 TEST_F(SpeakerTest, DaModeHoldsTheLineOnlyWithAVoiceEnabled) {
