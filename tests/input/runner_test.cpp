@@ -1,0 +1,47 @@
+// tedbox-run's keyboard options end to end: key names in --keys, --type into
+// a waiting front end, and refused scripts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Runs tedbox-run in an empty directory (no ROM files there) and returns
+// its standard output; `status` gets the exit status.
+std::string run(const std::string& args, int& status) {
+    char dir[] = "/tmp/tedbox-input-XXXXXX";
+    if (!mkdtemp(dir)) return "";
+    std::string cmd = std::string("cd ") + dir + " && " + TEDBOX_RUN_PATH + " " + args + " 2>/dev/null";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return "";
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int rc = pclose(p);
+    status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    std::string rm = std::string("rm -rf ") + dir;
+    if (std::system(rm.c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir;
+    return out;
+}
+
+}  // namespace
+
+TEST(Runner, KeyNamesOpenTheMonitorAndTypedTextReachesIt) {
+    int status = -1;
+    std::string out = run("--frames 400 --keys F9@20 --type 'R\\n' --text-screen", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("PC="), std::string::npos) << out;
+}
+
+TEST(Runner, RefusesUnknownKeysAndUntypeableText) {
+    int status = -1;
+    run("--frames 10 --keys NOSUCHKEY@5", status);
+    EXPECT_EQ(status, 2);
+    run("--frames 10 --type '{NOSUCHKEY}'", status);
+    EXPECT_EQ(status, 2);
+    run("--frames 10 --keys 2a@5,aa@8 --type-at 20 --type 'LIST\\n'", status);
+    EXPECT_EQ(status, 0);
+}
