@@ -6,11 +6,14 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/bus.h"
 #include "core/machine.h"
 #include "cpu/cpu.h"
 #include "host/headless/headless_host.h"
+#include "input/input.h"
+#include "input/typing.h"
 #include "ted/ted.h"
 
 namespace fw {
@@ -188,6 +191,23 @@ struct Booted {
     void poke_text(uint16_t addr, const std::string& text) {
         for (char c : text) m->mem.ram[addr++] = static_cast<uint8_t>(c);
         m->mem.ram[addr] = 0;
+    }
+
+    // Type text the way a user of the emulator does: PC scan codes through
+    // the keyboard handler, paced as the headless runner paces them.
+    bool type_pc(const std::string& text) {
+        uint32_t frame = m->frame_count + 1;
+        std::vector<TimedCode> codes;
+        std::string error;
+        if (!type_text(text, frame, codes, error)) return false;
+        size_t i = 0;
+        while (i < codes.size()) {
+            run(1);
+            while (i < codes.size() && codes[i].frame <= m->frame_count)
+                keyboard_interrupt(*m, codes[i++].code);
+        }
+        run(kTypeGapFrames);
+        return true;
     }
 
     uint8_t ram(uint16_t a) const { return m->mem.ram[a]; }

@@ -369,6 +369,19 @@ TEST_F(LineInput, ReturnsTheTypedLine) {
     EXPECT_EQ(b.cursor_col(), 0);
 }
 
+TEST_F(LineInput, TypedThroughThePcKeyboard) {
+    std::string got;
+    b.begin_call(kChrin);
+    b.run(2);
+    ASSERT_TRUE(b.type_pc("print \"hi\";3*4,x$\n"));
+    for (int i = 0; i < 40 && b.wait_call(20); ++i) {
+        got += static_cast<char>(b.result().a);
+        if (got.back() == '\r') break;
+        b.begin_call(kChrin);
+    }
+    EXPECT_EQ(got, "PRINT \"HI\";3*4,X$\r");
+}
+
 TEST_F(LineInput, ReturnsALineOfTwoRowsWithoutTrailingBlanks) {
     std::string s(50, 'Q');
     EXPECT_EQ(input(s + "   \n"), s + "\r");
