@@ -13,14 +13,17 @@
 
         .segment "CODE"
 
-; SCNKEY: scan the whole matrix; queue the decoded key of a new press, or of
-; a held key when it repeats.
+; SCNKEY: scan the whole matrix. A key that went down since the last scan
+; is queued (so a fast typist's next key counts while the last one is still
+; held); a key held on its own repeats.
 scnkey:
         lda #0
         sta SHFLAG
         lda #KEY_NONE
-        sta SFDX
+        sta KEYNEW
+        sta KEYANY
         ldx #0                  ; key index
+        ldy #0                  ; column
         lda #$fe
         sta TMPKEY              ; column mask
 @col:   lda TMPKEY
@@ -28,21 +31,38 @@ scnkey:
         lda #$ff
         sta TED_KEYLAT
         lda TED_KEYLAT
-        ldy #8
-@row:   lsr
-        bcs @next
+        eor #$ff                ; 1 = down
+        sta KSCAN
+        lda KEYPREV,y
+        eor #$ff
+        and KSCAN
+        sta KFRESH
+        lda KSCAN
+        sta KEYPREV,y
+        tya
         pha
+        ldy #8
+@row:   lsr KFRESH
+        php                     ; C = went down just now
+        lsr KSCAN
+        bcc @skip
         cpx #15
         beq @shift
         cpx #58
         beq @ctrl
         cpx #61
         beq @cbm
-        lda SFDX
+        lda KEYANY
         cmp #KEY_NONE
-        bne @pop
-        stx SFDX
-        jmp @pop
+        bne @any
+        stx KEYANY
+@any:   plp
+        bcc @next
+        lda KEYNEW
+        cmp #KEY_NONE
+        bne @next
+        stx KEYNEW
+        jmp @next
 @shift: lda #1
         bne @mod
 @ctrl:  lda #4
@@ -50,10 +70,13 @@ scnkey:
 @cbm:   lda #2
 @mod:   ora SHFLAG
         sta SHFLAG
-@pop:   pla
+@skip:  plp
 @next:  inx
         dey
         bne @row
+        pla
+        tay
+        iny
         sec
         rol TMPKEY
         bcs @col
@@ -76,13 +99,10 @@ scnkey:
 @nocase:
         lda SHFLAG
         sta LSTSHF
-        ldx SFDX
+        ldx KEYNEW
         cpx #KEY_NONE
-        bne @key
-        stx LSTX                ; all keys up
-        rts
-@key:   cpx LSTX
-        beq @held
+        beq @nonew
+        stx SFDX                ; a new press
         stx LSTX
         lda #16
         sta DELAY
@@ -92,6 +112,35 @@ scnkey:
         beq @decode
         lda #0                  ; a new key ends a CTRL-S pause
         sta STPFLG
+        rts
+@nonew: ldx LSTX                ; still holding the key of the last press?
+        cpx #KEY_NONE
+        beq @other
+        txa
+        lsr
+        lsr
+        lsr
+        tay
+        txa
+        and #7
+        tax
+        lda #0
+        sec
+@bit:   rol
+        dex
+        bpl @bit
+        and KEYPREV,y
+        beq @other
+        ldx LSTX
+        stx SFDX
+        jmp @held
+@other: ldx KEYANY              ; an older key is left (or none at all)
+        stx SFDX
+        stx LSTX
+        lda #16
+        sta DELAY
+        lda #4
+        sta KOUNT
         rts
 @held:  bit RPTFLG
         bmi @rpt                ; every key repeats

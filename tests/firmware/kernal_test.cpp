@@ -283,6 +283,21 @@ TEST_F(Editor, KeyboardBufferHoldsTenKeys) {
     EXPECT_EQ(drain(), "ABCDEFGHIJ");
 }
 
+TEST_F(Editor, OverlappingKeysAreAllTyped) {
+    for (const char* pair : {"TH", "HT", "AZ"}) {
+        Key first = key(pair[0]), second = key(pair[1]);
+        b.down(first);
+        b.run(3);
+        b.down(second);                       // pressed before the first is let go
+        b.run(3);
+        b.up(first);
+        b.run(3);
+        b.up(second);
+        b.run(3);
+        EXPECT_EQ(drain(), pair);
+    }
+}
+
 TEST_F(Editor, HeldKeyRepeatsAfterTheDelay) {
     b.down(fw::kRight);
     b.run(10);
