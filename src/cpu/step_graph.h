@@ -283,6 +283,26 @@ static_assert(id_of(key(Act::fetch_opcode)) == kStepFetchOpcode);
 static_assert(id_of(key(Act::end_of_instruction)) == kStepEndOfInstruction);
 static_assert(id_of(key(Act::irq_idle_1)) == kStepIrqFirst);
 
+// Every successor and every opcode's first step is a numbered step.
+constexpr bool step_list_is_closed() {
+    for (int i = 0; i < kStepCount; ++i) {
+        const StepKey next = next_of(kStepList.keys[i]);
+        if (next.valid() && id_of(next) == kNoStep) return false;
+    }
+    for (int opcode = 0; opcode < 256; ++opcode)
+        if (!first_step(static_cast<uint8_t>(opcode)).valid()) return false;
+    return true;
+}
+static_assert(step_list_is_closed());
+
+// Name of a step for messages: its action and, where it has one, its operation.
+inline const char* step_action_name(StepId id) {
+    return id < kStepCount ? kActNames[static_cast<int>(kStepList.keys[id].act)] : "(none)";
+}
+inline const char* step_op_name(StepId id) {
+    return id < kStepCount ? kOpNames[static_cast<int>(kStepList.keys[id].op)] : "";
+}
+
 // `opcode_table`: the first micro-step of each opcode.
 constexpr std::array<StepId, 256> build_opcode_table() {
     std::array<StepId, 256> t{};

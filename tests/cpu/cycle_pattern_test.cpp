@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cpu/step_graph.h"
 #include "cpu_fixture.h"
 
 namespace {
@@ -168,8 +169,9 @@ void set_branch_condition(CpuCore& c, const std::string& n, bool taken) {
     c.P = static_cast<uint8_t>(set ? (c.P | bit) : (c.P & ~bit));
 }
 
-// Runs the opcode at $0280 and returns its bus activity.
-std::string run_pattern(int opcode, const OpcodeInfo& o, Case c, uint32_t& jams) {
+// Runs the opcode at $0280 and returns its bus activity; `steps` names the
+// steps that ran, for the failure message.
+std::string run_pattern(int opcode, const OpcodeInfo& o, Case c, uint32_t& jams, std::string& steps) {
     auto b = cpu_test::flat_cpu();
     // operand $F0 $12: abs,X / abs,Y base $12F0; (zp),Y pointer at $F0/$F1 = $12F0;
     // (zp,X) pointer at $F0 + X
@@ -184,6 +186,7 @@ std::string run_pattern(int opcode, const OpcodeInfo& o, Case c, uint32_t& jams)
     do {
         const int before = b->log_count;
         const bool flagged_write = step_is_write_cycle(b->cpu.next_step);
+        steps += std::string(" ") + cpu::step_action_name(b->cpu.next_step) + "/" + cpu::step_op_name(b->cpu.next_step);
         flat_run_step(*b);
         char cycle = '+';  // more than one access: never right
         if (b->log_count == before) cycle = 'I';
@@ -223,8 +226,10 @@ TEST(CyclePattern, EveryOpcodeMakesItsBusAccessesInTheirCycles) {
         const OpcodeInfo o = info(opcode);
         for (Case c : cases_of(o)) {
             uint32_t jams = 0;
-            EXPECT_EQ(run_pattern(opcode, o, c, jams), expected_pattern(o, c))
-                << hex(static_cast<unsigned>(opcode), 2) << " " << o.mnemonic << " " << o.mode << case_name(c);
+            std::string steps;
+            EXPECT_EQ(run_pattern(opcode, o, c, jams, steps), expected_pattern(o, c))
+                << hex(static_cast<unsigned>(opcode), 2) << " " << o.mnemonic << " " << o.mode << case_name(c)
+                << "; steps:" << steps;
             EXPECT_EQ(jams, o.mnemonic == "JAM" ? 1u : 0u) << hex(static_cast<unsigned>(opcode), 2);
         }
     }
