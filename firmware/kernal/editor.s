@@ -226,9 +226,21 @@ delete_row:
 
 ; Scroll the window up one row; the input start row moves with the text.
 scroll_up:
+        lda SCTOP
+        ora SCLF
+        bne @window
+        lda SCBOT
+        cmp #SCREEN_ROWS - 1
+        bne @window
+        lda SCRT
+        cmp #SCREEN_COLS - 1
+        bne @window
+        jsr scroll_full
+        jmp @moved
+@window:
         ldx SCTOP
         jsr delete_row
-        ldx SCTOP
+@moved: ldx SCTOP
         jsr clr_link
         lda LSXP
         cmp SCTOP
@@ -236,6 +248,27 @@ scroll_up:
         bcc @d
         dec LSXP
 @d:     rts
+
+; The whole screen up by one row, four blocks of 240 bytes at a time;
+; the line links move with it; the bottom row is blank.
+SCROLL_BLOCK = (SCREEN_ROWS - 1) * SCREEN_COLS / 4
+scroll_full:
+        ldx #0
+@l:     .repeat 4, k
+        lda SCREEN_RAM + SCREEN_COLS + k * SCROLL_BLOCK,x
+        sta SCREEN_RAM + k * SCROLL_BLOCK,x
+        lda ATTR_RAM + SCREEN_COLS + k * SCROLL_BLOCK,x
+        sta ATTR_RAM + k * SCROLL_BLOCK,x
+        .endrep
+        inx
+        cpx #SCROLL_BLOCK
+        bne @l
+        lsr BITABL + 3          ; row r's link becomes row r-1's
+        ror BITABL + 2
+        ror BITABL + 1
+        ror BITABL
+        ldx #SCREEN_ROWS - 1
+        jmp clear_row
 
 ; Open a blank row at row X; the rows below move down, the bottom row is lost.
 insert_row:

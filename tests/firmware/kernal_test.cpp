@@ -195,6 +195,14 @@ TEST_F(Editor, ScrollsAtTheBottom) {
     EXPECT_EQ(b.line(23), "D");
     EXPECT_EQ(b.line(24), "");
     EXPECT_EQ(b.cursor_row(), 24);
+    // a two-row line keeps its link while it scrolls up
+    b.print(std::string(50, 'L') + "\r\r\r");
+    auto linked = [&](int row) { return (b.ram(static_cast<uint16_t>(0x07EE + row / 8)) >> (row % 8)) & 1; };
+    EXPECT_EQ(b.line(19), std::string(40, 'L'));
+    EXPECT_EQ(b.line(20), std::string(10, 'L'));
+    EXPECT_EQ(linked(20), 1);
+    EXPECT_EQ(linked(19), 0);
+    EXPECT_EQ(linked(21), 0);
 }
 
 TEST_F(Editor, EscapeSequencesWindowAndLineFunctions) {
