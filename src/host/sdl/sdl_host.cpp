@@ -87,6 +87,7 @@ void SdlHost::opl_write(uint8_t reg, uint8_t value) {
 }
 
 void SdlHost::present_frame(const Machine& m) {
+    if (text.shown) return text_renderer_.present(renderer_, text);
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
@@ -143,5 +144,15 @@ void SdlHost::idle(Machine& m) {
     // The timer runs on while a front end waits: the sound goes on (or dies
     // away) and the clock has no backlog when the machine resumes.
     run_due_ticks(m);
+    // The waiting front end's screen (the blinking cursor) about 60 times a second.
+    if (SDL_GetTicks() - idle_presented_ms_ >= 16) {
+        idle_presented_ms_ = SDL_GetTicks();
+        present_frame(m);
+    }
     SDL_Delay(5);
+}
+
+void SdlHost::wait_microseconds(Machine& m, uint32_t us) {
+    const uint32_t start = SDL_GetTicks();
+    while (SDL_GetTicks() - start < us / 1000) idle(m);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "host/host.h"
+#include "host/sdl/text_render.h"
 
 class AudioSdl;
 class SdlGamePort;
@@ -22,6 +23,8 @@ public:
     void wait_for_budget(Machine& m) override;
     void frame_end(Machine& m) override;
     void idle(Machine& m) override;
+    void poll_events(Machine& m) override { pump_events(m); }
+    void wait_microseconds(Machine& m, uint32_t us) override;
     void opl_write(uint8_t reg, uint8_t value) override;
 
     // Keyboard locks, mouse and game port (input_sdl.cpp).
@@ -50,6 +53,8 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    TextRenderer text_renderer_;    // the front ends' text screen
+    uint32_t idle_presented_ms_ = 0;
     uint32_t palette_[256] = {};
     uint64_t clock_start_ = 0;      // performance counter at the first tick
     uint64_t ticks_done_ = 0;       // timer ticks delivered since clock_start_

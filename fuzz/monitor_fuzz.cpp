@@ -1,0 +1,83 @@
+// Fuzzes the Monitor's command lines: the input is typed into a running
+// Monitor byte by byte (CR ends a line), so normalisation, parameters,
+// numbers, ranges, the assembler, the file commands and the run commands all
+// see arbitrary text. Runs are bounded: every run command ends within a few
+// frames (the host asks the machine to stop, which reaches the run loops as
+// at F10), and the files of L and W live in a scratch directory.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/machine.h"
+#include "host/files.h"
+#include "host/host.h"
+
+namespace {
+
+constexpr uint32_t kFramesPerInput = 8;
+
+class FuzzHost : public Host {
+public:
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t pos = 0;
+    uint32_t frames = 0;
+
+    void wait_for_budget(Machine& m) override { timer_tick(m, *this); }
+    void frame_end(Machine& m) override {
+        if (++frames >= kFramesPerInput) m.loop_continuation = LoopContinuation::exit_emulator;
+    }
+    // Each idle types the next byte; a 0 byte stands for a cursor key so the
+    // line editor's moves are covered too. The end of the input ends the run.
+    void idle(Machine& m) override {
+        if (pos >= size) jump_to_exit();
+        uint8_t c = data[pos++];
+        if (c == '\n') c = '\r';
+        HostKey key{0x39, c};
+        if (c == 0 && pos < size) key = HostKey{static_cast<uint8_t>(0x47 + (data[pos++] & 15)), 0};
+        host_key_push(m, key);
+    }
+};
+
+struct World {
+    std::unique_ptr<Machine> pristine = std::make_unique<Machine>();
+    std::unique_ptr<Machine> machine = std::make_unique<Machine>();
+    std::string dir;
+    World() {
+        char tmpl[] = "/tmp/monitorfuzzXXXXXX";
+        if (!mkdtemp(tmpl)) std::abort();
+        dir = tmpl;
+        if (!files_init(host_files(), dir.c_str())) std::abort();
+        machine_power_on(*pristine);
+        machine_reset(*pristine);
+    }
+    ~World() { std::filesystem::remove_all(dir); }
+};
+
+World& world() {
+    static World w;
+    return w;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    World& w = world();
+    std::memcpy(static_cast<void*>(w.machine.get()), w.pristine.get(), sizeof(Machine));
+    FuzzHost host;
+    host.data = data;
+    host.size = size;
+    Machine& m = *w.machine;
+    try {
+        run_monitor(m, host);
+    } catch (const LoopJump&) {
+    }
+    files_close_all(host_files());
+    return 0;
+}
+
