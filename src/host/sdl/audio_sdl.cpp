@@ -1,5 +1,6 @@
 #include "host/sdl/audio_sdl.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -13,12 +14,18 @@ constexpr int kReserveMs = 25;
 constexpr int kTargetMs = 30;
 constexpr int kHardCapMs = 80;
 // Speed control: the level is looked at every 128 ticks (3.4 ms) and
-// smoothed; a level off by the whole target changes the speed by 0.5 %.
+// smoothed. A level off by the whole target changes the speed by 0.5 % at
+// once; a lasting offset adds up slowly (the device's true rate is learnt
+// within seconds), to at most 5 %.
 constexpr uint32_t kControlTicks = 128;
 constexpr double kLevelSmoothing = 0.05;
-constexpr double kMaxSpeedChange = 0.005;
-// Per-sample decay of the held level after an under-run (about 3 ms).
+constexpr double kProportional = 0.005;
+constexpr double kIntegral = 0.0002;
+constexpr double kMaxSpeedChange = 0.05;
+// Per-sample decay of the held level after an under-run (about 3 ms), and
+// the gain's rise per sample when playback resumes (2 ms).
 constexpr float kFadeOut = 0.993f;
+constexpr float kFadeIn = 1.0f / 96;
 
 }  // namespace
 
@@ -82,11 +89,10 @@ void AudioSdl::tick(bool speaker_on) {
 
 void AudioSdl::follow_device_clock(uint32_t queued) {
     level_ += kLevelSmoothing * (static_cast<double>(queued) - level_);
-    double error = (level_ - target_) / target_;
-    if (error > 1) error = 1;
-    if (error < -1) error = -1;
+    double error = std::clamp((level_ - target_) / target_, -1.0, 1.0);
     // Too much queued: make fewer samples per tick, and more when too little.
-    render_->set_speed(1.0 + kMaxSpeedChange * error);
+    drift_ = std::clamp(drift_ + kIntegral * error, -kMaxSpeedChange, kMaxSpeedChange);
+    render_->set_speed(1.0 + std::clamp(drift_ + kProportional * error, -kMaxSpeedChange, kMaxSpeedChange));
 }
 
 void AudioSdl::callback(void* self, Uint8* stream, int len) {
@@ -97,15 +103,23 @@ void AudioSdl::fill(int16_t* out, int count) {
     uint32_t r = read_pos_.load(std::memory_order_relaxed);
     uint32_t w = write_pos_.load(std::memory_order_acquire);
     uint32_t queued = w - r;
-    if (!playing_ && queued >= reserve_) playing_ = true;
+    if (!playing_ && queued >= reserve_) {
+        playing_ = true;
+        gain_ = 0;
+    }
     if (queued > hard_cap_) {
         r = w - reserve_;
         queued = reserve_;
     }
     for (int i = 0; i < count; ++i) {
         if (playing_ && queued != 0) {
-            last_ = ring_[r++ & (kRingSize - 1)];
+            float v = ring_[r++ & (kRingSize - 1)];
             --queued;
+            if (gain_ < 1) {
+                gain_ = gain_ + kFadeIn < 1 ? gain_ + kFadeIn : 1;
+                v *= gain_;
+            }
+            last_ = v;
         } else {
             // Under-run: wait for a new reserve, and let the level die away.
             playing_ = false;

@@ -3,9 +3,9 @@
 // The emulation thread renders each timer tick (AudioRender) into a ring
 // buffer; the device's callback takes from it. The emulation never waits:
 // a full ring drops the new samples. The device's clock and the emulation's
-// differ a little; the render's speed follows the queue's level (at most
-// 0.5 % off), so the queue stays near its target without skips. Under-runs
-// fade the last level out instead of clicking, and playback resumes only
+// differ a little; the render's speed follows the queue's level, so the
+// queue stays near its target without skips. Under-runs
+// fade the last level out instead of clicking, and playback fades back in
 // once the reserve has built up again; a stall that overfills the queue
 // drops its oldest samples.
 #pragma once
@@ -45,8 +45,10 @@ private:
     uint32_t hard_cap_ = 0;     // above this the oldest samples are dropped
     // emulation thread only
     double level_ = 0;          // smoothed queue level
+    double drift_ = 0;          // learnt speed offset of the device's clock
     uint32_t ticks_ = 0;
     // audio thread only
     bool playing_ = false;
-    float last_ = 0;
+    float last_ = 0;            // the last sample played
+    float gain_ = 1;            // rises from 0 after an under-run
 };
