@@ -249,20 +249,22 @@ scroll_up:
         dec LSXP
 @d:     rts
 
-; The whole screen up by one row, four blocks of 240 bytes at a time;
-; the line links move with it; the bottom row is blank.
+; The whole screen up by one row in four blocks of 240 bytes, each block
+; copied upwards before the next (a block's last source bytes are the next
+; block's first destination bytes); the line links move with it; the bottom
+; row is blank.
 SCROLL_BLOCK = (SCREEN_ROWS - 1) * SCREEN_COLS / 4
 scroll_full:
+        .repeat 4, k
         ldx #0
-@l:     .repeat 4, k
-        lda SCREEN_RAM + SCREEN_COLS + k * SCROLL_BLOCK,x
+:       lda SCREEN_RAM + SCREEN_COLS + k * SCROLL_BLOCK,x
         sta SCREEN_RAM + k * SCROLL_BLOCK,x
         lda ATTR_RAM + SCREEN_COLS + k * SCROLL_BLOCK,x
         sta ATTR_RAM + k * SCROLL_BLOCK,x
-        .endrep
         inx
         cpx #SCROLL_BLOCK
-        bne @l
+        bne :-
+        .endrep
         lsr BITABL + 3          ; row r's link becomes row r-1's
         ror BITABL + 2
         ror BITABL + 1
