@@ -21,6 +21,7 @@ protected:
 
     void SetUp() override {
         machine_power_on(m);
+        machine_reset(m);
         m.cpu.PC = 0x2000;
     }
 
