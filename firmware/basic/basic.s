@@ -1,0 +1,3 @@
+; BASIC cold start placeholder: the interpreter replaces this.
+        .segment "CODE"
+cold:   jmp cold
