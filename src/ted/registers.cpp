@@ -40,6 +40,7 @@ void decode_control1(TedChip& t) {
     t.YSCROLL = v & 7;
     t.SVSA = (v & kCtrl1Rows25) ? 4 : 8;
     t.EVSA = (v & kCtrl1Rows25) ? 0xCB : 0xC7;
+    update_vwindow(t);
     t.VMODE = static_cast<uint8_t>((t.VMODE & ~(kVmodeBitmap | kVmodeExtColour)) |
                                    ((v & kCtrl1Bitmap) ? kVmodeBitmap : 0) |
                                    ((v & kCtrl1ExtColour) ? kVmodeExtColour : 0));
@@ -51,6 +52,7 @@ void decode_control2(TedChip& t) {
     t.XSCROLL = v & 7;
     t.SHSA = (v & kCtrl2Columns40) ? 0x38 : 0;
     t.EHSA = (v & kCtrl2Columns40) ? 0x26 : 0x25;
+    t.hwindow_slots = (~0ull >> (63 - t.EHSA)) | 1ull << t.SHSA;
     t.VMODE = static_cast<uint8_t>((t.VMODE & ~(kVmodeMulticolour | kVmode256)) |
                                    ((v & kCtrl2Multicolour) ? kVmodeMulticolour : 0) |
                                    ((v & kCtrl2Chars256) ? kVmode256 : 0));
@@ -211,8 +213,14 @@ void ted_write(Machine& m, uint8_t reg, uint8_t value) {
     case kBorder: t.border_word = colour_word(value); break;
     case kCharposHi: t.CHARPOS = static_cast<uint16_t>((t.CHARPOS & 0x00FF) | (value & 3) << 8); break;
     case kCharposLo: t.CHARPOS = static_cast<uint16_t>((t.CHARPOS & 0x0300) | value); break;
-    case kRasterHi: t.RASTER = static_cast<uint16_t>((t.RASTER & 0x00FF) | (value & 1) << 8); break;
-    case kRasterLo: t.RASTER = static_cast<uint16_t>((t.RASTER & 0x0100) | value); break;
+    case kRasterHi:
+        t.RASTER = static_cast<uint16_t>((t.RASTER & 0x00FF) | (value & 1) << 8);
+        update_vwindow(t);
+        break;
+    case kRasterLo:
+        t.RASTER = static_cast<uint16_t>((t.RASTER & 0x0100) | value);
+        update_vwindow(t);
+        break;
     case kHpos: t.HPOS = static_cast<uint16_t>((~value & 0xFF) >> 2); break;
     case kSubrowFlash:
         t.SUBROW = value & 7;

@@ -57,5 +57,8 @@ constexpr uint8_t kVmodeMulticolour = 0x04;
 constexpr uint8_t kVmode256 = 0x08;
 constexpr uint8_t kVmodeFlashPhase = 0x10;
 
+// The decoded window test: the vertical part follows RASTER, SVSA and EVSA.
+inline void update_vwindow(TedChip& t) { t.in_vwindow = t.RASTER >= t.SVSA && t.RASTER <= t.EVSA; }
+
 // Eight pixels of one colour byte.
 constexpr uint64_t colour_word(uint8_t colour) { return colour * 0x0101010101010101ull; }

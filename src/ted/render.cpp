@@ -25,26 +25,19 @@ constexpr std::array<uint64_t, 256> kPixelMask = [] {
     return t;
 }();
 
-inline uint8_t* fill_ptr(TedChip& t) { return t.LINEBUF + t.VD_PTR_FILL; }
-
-inline void store_cell(TedChip& t, uint64_t pixels) {
-    std::memcpy(fill_ptr(t), &pixels, 8);
-    t.VD_PTR_FILL = static_cast<uint16_t>(t.VD_PTR_FILL + 8);
-}
-
-inline void hires(TedChip& t, uint8_t pattern, uint64_t fg, uint64_t bg) {
+inline uint64_t hires(uint8_t pattern, uint64_t fg, uint64_t bg) {
     const uint64_t mask = kPixelMask[pattern];
-    store_cell(t, (fg & mask) | (bg & ~mask));
+    return (fg & mask) | (bg & ~mask);
 }
 
-inline void multicolour(TedChip& t, uint8_t pattern, const uint8_t colours[4]) {
-    uint8_t* p = fill_ptr(t);
+inline uint64_t multicolour(uint8_t pattern, const uint8_t colours[4]) {
+    std::array<uint8_t, 8> p{};
     for (int i = 0; i < 4; ++i) {
         const uint8_t c = colours[(pattern >> (6 - 2 * i)) & 3];
         p[2 * i] = c;
         p[2 * i + 1] = c;
     }
-    t.VD_PTR_FILL = static_cast<uint16_t>(t.VD_PTR_FILL + 8);
+    return std::bit_cast<uint64_t>(p);
 }
 
 inline uint8_t bg_colour(const TedChip& t, int n) { return static_cast<uint8_t>(t.bg_word[n]); }
@@ -68,77 +61,69 @@ inline bool at_cursor(const TedChip& t) { return t.CP_CURREN == t.CURSOR; }
 inline uint8_t bitmap_one(uint8_t c, uint8_t a) { return static_cast<uint8_t>(c >> 4 | (a & 7) << 4); }
 inline uint8_t bitmap_zero(uint8_t c, uint8_t a) { return static_cast<uint8_t>((c & 0x0F) | (a & 0x70)); }
 
-void render_text128(Machine& m, uint8_t c, uint8_t a) {
-    TedChip& t = m.ted;
+uint64_t render_text128(const Machine& m, uint8_t c, uint8_t a) {
+    const TedChip& t = m.ted;
     const uint8_t pattern = char_pattern(m, c & 0x7F) ^ invert_if(c & 0x80);
-    hires(t, pattern, colour_word(a), t.bg_word[0]);
+    return hires(pattern, colour_word(a), t.bg_word[0]);
 }
 
-void render_text256(Machine& m, uint8_t c, uint8_t a) {
-    TedChip& t = m.ted;
-    hires(t, char_pattern(m, c), colour_word(a), t.bg_word[0]);
+uint64_t render_text256(const Machine& m, uint8_t c, uint8_t a) {
+    const TedChip& t = m.ted;
+    return hires(char_pattern(m, c), colour_word(a), t.bg_word[0]);
 }
 
 // Flash phase 1: flashing cells vanish, the cursor cell is inverted.
-void render_text128_flash(Machine& m, uint8_t c, uint8_t a) {
-    TedChip& t = m.ted;
-    if (a & 0x80) {
-        store_cell(t, t.bg_word[0]);
-        return;
-    }
+uint64_t render_text128_flash(const Machine& m, uint8_t c, uint8_t a) {
+    const TedChip& t = m.ted;
+    if (a & 0x80) return t.bg_word[0];
     const uint8_t pattern = char_pattern(m, c & 0x7F) ^ invert_if(at_cursor(t)) ^ invert_if(c & 0x80);
-    hires(t, pattern, colour_word(a), t.bg_word[0]);
+    return hires(pattern, colour_word(a), t.bg_word[0]);
 }
 
-void render_text256_flash(Machine& m, uint8_t c, uint8_t a) {
-    TedChip& t = m.ted;
-    if (a & 0x80) {
-        store_cell(t, t.bg_word[0]);
-        return;
-    }
+uint64_t render_text256_flash(const Machine& m, uint8_t c, uint8_t a) {
+    const TedChip& t = m.ted;
+    if (a & 0x80) return t.bg_word[0];
     const uint8_t pattern = char_pattern(m, c) ^ invert_if(at_cursor(t));
-    hires(t, pattern, colour_word(a), t.bg_word[0]);
+    return hires(pattern, colour_word(a), t.bg_word[0]);
 }
 
 // Extended colour: codes 0-63, bits 7-6 choose one of four backgrounds.
-void render_ecm(Machine& m, uint8_t c, uint8_t a) {
-    TedChip& t = m.ted;
-    hires(t, char_pattern(m, c & 0x3F), colour_word(a), t.bg_word[c >> 6]);
+uint64_t render_ecm(const Machine& m, uint8_t c, uint8_t a) {
+    const TedChip& t = m.ted;
+    return hires(char_pattern(m, c & 0x3F), colour_word(a), t.bg_word[c >> 6]);
 }
 
 // Multicolour text: attribute bit 3 chooses multicolour for the cell; the
 // attribute's colour loses bit 3 in both cases.
-inline void mctext(Machine& m, uint8_t pattern, uint8_t a, uint8_t reverse) {
-    TedChip& t = m.ted;
+inline uint64_t mctext(const Machine& m, uint8_t pattern, uint8_t a, uint8_t reverse) {
+    const TedChip& t = m.ted;
     const uint8_t fg = a & ~0x08;
-    if (!(a & 0x08)) {
-        hires(t, pattern ^ reverse, colour_word(fg), t.bg_word[0]);
-        return;
-    }
+    if (!(a & 0x08)) return hires(pattern ^ reverse, colour_word(fg), t.bg_word[0]);
     const uint8_t colours[4] = {bg_colour(t, 0), bg_colour(t, 1), bg_colour(t, 2), fg};
-    multicolour(t, pattern, colours);
+    return multicolour(pattern, colours);
 }
 
-void render_mctext128(Machine& m, uint8_t c, uint8_t a) {
-    mctext(m, char_pattern(m, c & 0x7F), a, invert_if(c & 0x80));
+uint64_t render_mctext128(const Machine& m, uint8_t c, uint8_t a) {
+    return mctext(m, char_pattern(m, c & 0x7F), a, invert_if(c & 0x80));
 }
 
-void render_mctext256(Machine& m, uint8_t c, uint8_t a) { mctext(m, char_pattern(m, c), a, 0); }
+uint64_t render_mctext256(const Machine& m, uint8_t c, uint8_t a) { return mctext(m, char_pattern(m, c), a, 0); }
 
-void render_bitmap(Machine& m, uint8_t c, uint8_t a) {
-    TedChip& t = m.ted;
-    hires(t, bitmap_pattern(m), colour_word(bitmap_one(c, a)), colour_word(bitmap_zero(c, a)));
+uint64_t render_bitmap(const Machine& m, uint8_t c, uint8_t a) {
+    return hires(bitmap_pattern(m), colour_word(bitmap_one(c, a)), colour_word(bitmap_zero(c, a)));
 }
 
-void render_mcbitmap(Machine& m, uint8_t c, uint8_t a) {
-    TedChip& t = m.ted;
+uint64_t render_mcbitmap(const Machine& m, uint8_t c, uint8_t a) {
+    const TedChip& t = m.ted;
     const uint8_t colours[4] = {bg_colour(t, 0), bitmap_one(c, a), bitmap_zero(c, a), bg_colour(t, 1)};
-    multicolour(t, bitmap_pattern(m), colours);
+    return multicolour(bitmap_pattern(m), colours);
 }
 
-// Invalid mode combinations draw nothing: the cell shows what LINEBUF held.
-void render_nocell(Machine& m, uint8_t, uint8_t) {
-    m.ted.VD_PTR_FILL = static_cast<uint16_t>(m.ted.VD_PTR_FILL + 8);
+// Invalid mode combinations draw nothing: the cell keeps what LINEBUF held.
+uint64_t render_nocell(const Machine& m, uint8_t, uint8_t) {
+    uint64_t held;
+    std::memcpy(&held, m.ted.LINEBUF + m.ted.VD_PTR_FILL, 8);
+    return held;
 }
 
 }  // namespace

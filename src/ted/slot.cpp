@@ -55,10 +55,9 @@ void badline_fetch(Machine& m) {
     }
 }
 
-// Inside the display window the slot shows the drawn pixels, else border.
-inline bool in_window(const TedChip& t, uint16_t hpos) {
-    return t.RASTER >= t.SVSA && t.RASTER <= t.EVSA && (hpos == t.SHSA || hpos <= t.EHSA);
-}
+// Inside the display window (SVSA <= RASTER <= EVSA and HPOS = SHSA or
+// HPOS <= EHSA) the slot shows the drawn pixels, else border.
+inline bool in_window(const TedChip& t, unsigned hpos) { return t.in_vwindow && (t.hwindow_slots >> hpos & 1); }
 
 // Eight pixels that change from slot to slot and frame to frame: what the
 // window shows before the first text row of a frame has been fetched.
@@ -70,7 +69,7 @@ inline uint64_t noise(uint32_t cycle) {
     return static_cast<uint64_t>(v) << 32 | v;
 }
 
-void pixel_stage(Machine& m, uint16_t hpos) {
+void pixel_stage(Machine& m, unsigned hpos) {
     TedChip& t = m.ted;
     if (t.BEAMY > kLastFrameLine || t.VD_PTR_BEAM > kLastCellOffset) return;
     uint8_t* beam = t.LINEBUF + t.VD_PTR_BEAM;
@@ -82,7 +81,8 @@ void pixel_stage(Machine& m, uint16_t hpos) {
         } else {
             uint16_t index = static_cast<uint16_t>(t.CP_CURREN - t.CHARPOS);
             if (index >= kRowCells) index %= kRowCells;
-            if (t.VD_PTR_FILL <= kLinebufBytes - 8) render_cell(m, t.CHAR_ROW[index], t.ATTR_ROW[index]);
+            if (t.VD_PTR_FILL <= kLinebufBytes - 8) [[likely]]
+                render_cell(m, t.CHAR_ROW[index], t.ATTR_ROW[index]);
             ++t.CP_CURREN;
         }
         if (!in_window(t, hpos)) store8(beam, t.border_word);
@@ -152,11 +152,12 @@ void line_end(Machine& m, Host& host) {
     ++t.BEAMY;
     ++t.RASTER;
     if (t.RASTER > kLastRaster) frame_end(m, host);
+    update_vwindow(t);
     const uint16_t compare = static_cast<uint16_t>((t.reg[kIrqMask] & 1) << 8 | t.reg[kRasterCompare]);
     if (t.RASTER == compare) raise_irq(m, kIrqRaster);
 }
 
-inline void line_event(Machine& m, Host& host, LineEvent event) {
+[[gnu::noinline]] void line_event(Machine& m, Host& host, LineEvent event) {
     TedChip& t = m.ted;
     switch (event) {
     case kEventNone:
@@ -192,36 +193,53 @@ inline void line_event(Machine& m, Host& host, LineEvent event) {
     }
 }
 
+[[gnu::noinline]] void timer1_underflow(Machine& m) {
+    m.ted.TIMER1 = m.ted.TIMER1_RELOAD;
+    raise_irq(m, kIrqTimer1);
+}
+
 inline void count_timers(Machine& m) {
     TedChip& t = m.ted;
-    if (--t.TIMER1 == 0) {
-        t.TIMER1 = t.TIMER1_RELOAD;
-        raise_irq(m, kIrqTimer1);
-    }
-    if (--t.TIMER2 == 0) raise_irq(m, kIrqTimer2);
-    if (--t.TIMER3 == 0) raise_irq(m, kIrqTimer3);
+    if (--t.TIMER1 == 0) [[unlikely]] timer1_underflow(m);
+    if (--t.TIMER2 == 0) [[unlikely]] raise_irq(m, kIrqTimer2);
+    if (--t.TIMER3 == 0) [[unlikely]] raise_irq(m, kIrqTimer3);
+}
+
+[[gnu::noinline]] void wait_for_budget(Machine& m, Host& host) {
+    while (m.slot_budget == 0) host.wait_for_budget(m);
+}
+
+// One slot: pacing, pixels, the line event of this HPOS, the timers; returns
+// the CPU allowance of the slot.
+inline int8_t run_slot(Machine& m, Host& host) {
+    if (m.slot_budget == 0) [[unlikely]] wait_for_budget(m, host);
+    --m.slot_budget;
+    ++m.cycle_count;
+
+    TedChip& t = m.ted;
+    const unsigned hpos = t.HPOS & (kHposRange - 1);
+    const SlotInfo& info = kSlotInfo[hpos];
+    if (info.output) pixel_stage(m, hpos);
+    if (info.event != kEventNone) [[unlikely]] line_event(m, host, info.event);
+    count_timers(m);
+
+    t.HPOS = info.next_hpos;
+    return kClockSlotTable[t.slot_row][hpos];
+}
+
+// The slots of a bad line that grant nothing run here in a row.
+[[gnu::noinline]] int8_t run_until_granted(Machine& m, Host& host) {
+    int8_t mode;
+    do mode = run_slot(m, host);
+    while (mode == 0);
+    return mode;
 }
 
 }  // namespace
 
 int8_t ted_slot(Machine& m, Host& host) {
-    TedChip& t = m.ted;
-    for (;;) {
-        while (m.slot_budget == 0) host.wait_for_budget(m);
-        --m.slot_budget;
-        ++m.cycle_count;
-
-        const uint16_t hpos = t.HPOS & (kHposRange - 1);
-        const SlotInfo& info = kSlotInfo[hpos];
-        if (info.output) pixel_stage(m, hpos);
-        line_event(m, host, info.event);
-        count_timers(m);
-
-        const int8_t mode = kClockSlotTable[t.slot_row][hpos];
-        t.HPOS = info.next_hpos;
-        if (mode != 0) {
-            m.cpu.slot_mode = mode;
-            return mode;
-        }
-    }
+    int8_t mode = run_slot(m, host);
+    if (mode == 0) [[unlikely]] mode = run_until_granted(m, host);
+    m.cpu.slot_mode = mode;
+    return mode;
 }

@@ -83,6 +83,8 @@ struct TedChip {
     uint8_t YSCROLL, XSCROLL;
     uint16_t SVSA, EVSA;        // first and last raster line of the window
     uint8_t SHSA, EHSA;         // first and last slot of the window
+    bool in_vwindow;            // SVSA <= RASTER <= EVSA, kept with RASTER and the window
+    uint64_t hwindow_slots;     // bit HPOS set where HPOS = SHSA or HPOS <= EHSA
     uint8_t VMODE;              // Renderer index: bitmap, ext. colour, multicolour, 256 chars, flash phase
     uint8_t VMBSE;              // video matrix base, high byte
     uint8_t CHARBASE, GFXBASE;  // character set / pattern base, high bytes
@@ -103,7 +105,7 @@ struct TedChip {
     uint8_t ATTR_ROW[kRowCells];
 
     // Line buffer: renderers write at VD_PTR_FILL, the output reads at VD_PTR_BEAM
-    uint8_t LINEBUF[kLinebufBytes];
+    alignas(8) uint8_t LINEBUF[kLinebufBytes];
     uint16_t VD_PTR_BEAM;
     uint16_t VD_PTR_FILL;
     uint32_t BEAM_ADDR;         // next output offset in the frame (or in the parked copy)
@@ -112,8 +114,8 @@ struct TedChip {
 constexpr int kVideoStateBytes = 64 * 64;   // at most 64 blocks of 64 bytes
 
 struct Display {
-    uint8_t frame[kFrameBytes];       // the picture the host shows: TED colour bytes
-    uint8_t offscreen[kFrameBytes];   // the frame parked while a front end owns the screen
+    alignas(64) uint8_t frame[kFrameBytes];       // the picture the host shows: TED colour bytes
+    alignas(64) uint8_t offscreen[kFrameBytes];   // the frame parked while a front end owns the screen
     uint8_t video_state[kVideoStateBytes];  // host video state saved with it
     uint8_t palette[256][3];          // 6-bit red, green, blue: the 128 colours twice
     bool parked;                      // BEAM_ADDR points into offscreen
