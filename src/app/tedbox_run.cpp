@@ -44,9 +44,10 @@ bool parse_keys(HeadlessHost& host, const char* spec) {
         size_t at = item.find('@');
         if (at == std::string::npos) return false;
         char* end = nullptr;
-        unsigned long frame = std::strtoul(item.substr(at + 1).c_str(), &end, 10);
-        if (*end || at + 1 >= item.size()) return false;
-        std::string key = item.substr(0, at);
+        const std::string frame_text = item.substr(at + 1);
+        unsigned long frame = std::strtoul(frame_text.c_str(), &end, 10);
+        if (*end || frame_text.empty()) return false;
+        const std::string key = item.substr(0, at);
         // A hex byte, unless it names a key (F1-F9 are the function keys).
         unsigned long code = std::strtoul(key.c_str(), &end, 16);
         bool function_key = key.size() == 2 && (key[0] == 'F' || key[0] == 'f') && key[1] >= '1' && key[1] <= '9';

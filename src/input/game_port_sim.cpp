@@ -21,7 +21,7 @@ void SimulatedGamePort::write() {
 }
 
 uint8_t SimulatedGamePort::read() {
-    uint8_t value = static_cast<uint8_t>(~buttons << 4 & 0xF0);
+    uint8_t value = static_cast<uint8_t>((~buttons & 0x0F) << 4);
     for (int axis = 0; axis < kGameAxes; ++axis) {
         if (!axis_present[axis]) {
             value |= static_cast<uint8_t>(1u << axis);
