@@ -64,6 +64,13 @@ public:
     // virtual: it returns at once.
     virtual void wait_microseconds(Machine& m, uint32_t us) { (void)m; (void)us; }
 
+    // Host video state kept while a front end owns the screen (with the
+    // parked emulator frame): its size in 64-byte blocks, then save into and
+    // restore from an area of that size. A host without such state has 0.
+    virtual uint16_t video_state_blocks() { return 0; }
+    virtual void save_video_state(uint8_t* area) { (void)area; }
+    virtual void restore_video_state(const uint8_t* area) { (void)area; }
+
     // Text written at exit (banner, frame-rate line).
     virtual void print_line(const char* line) { std::printf("%s\n", line); std::fflush(stdout); }
 

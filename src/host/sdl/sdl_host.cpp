@@ -14,6 +14,12 @@ volatile std::sig_atomic_t g_interrupted = 0;
 void on_sigint(int) { g_interrupted = 1; }
 
 constexpr int kScale = 3;
+// PAL pixels are slightly wider than tall: the TED's 7.094 MHz dot clock
+// against the 14.75 MHz of square pixels, on lines that are each two PAL
+// scan lines high, gives 1.04. The window keeps that shape when resized.
+constexpr double kPixelAspect = 1.04;
+constexpr int kWindowWidth = static_cast<int>(kFrameWidth * kScale * kPixelAspect + 0.5);
+constexpr int kWindowHeight = kFrameHeight * kScale;
 constexpr double kTickRateHz = 1193182.0 / 32.0;
 // A backlog larger than this (a stalled window, a debugger stop) is dropped
 // instead of being run at full speed.
@@ -28,7 +34,7 @@ SdlHost::SdlHost() {
         return;
     }
     window_ = SDL_CreateWindow("tedbox", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kFrameWidth * kScale, kFrameHeight * kScale,
+                               kWindowWidth, kWindowHeight,
                                SDL_WINDOW_RESIZABLE);
     if (!window_) {
         std::fprintf(stderr, "tedbox: cannot open a window: %s\n", SDL_GetError());
@@ -36,7 +42,7 @@ SdlHost::SdlHost() {
     }
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    SDL_RenderSetLogicalSize(renderer_, kFrameWidth * kScale, kFrameHeight * kScale);
+    SDL_RenderSetLogicalSize(renderer_, kWindowWidth, kWindowHeight);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  kFrameWidth, kFrameHeight);
     uint8_t rgb[256][3];
