@@ -56,9 +56,9 @@ inline void end_of_instruction(Bus& b) {
         c.next_step = kStepFetchOpcode;
         return;
     }
-    const bool fired_during_last_cycle = c.irq_marker == self;
+    const bool fired_before_last_cycle = c.irq_marker == self;
     c.irq_marker = kNoStep;
-    c.next_step = fired_during_last_cycle ? kStepFetchOpcode : kStepIrqFirst;
+    c.next_step = fired_before_last_cycle ? kStepFetchOpcode : kStepIrqFirst;
 }
 
 constexpr bool crosses_page(uint16_t base, uint8_t index) { return (base & 0xFF) + index > 0xFF; }

@@ -144,6 +144,7 @@ Expectation expectation(const Record& r, const FlatBus& b, uint8_t opcode) {
 struct OpcodeResult {
     int records = 0;
     int skipped = 0;
+    int adjusted = 0;  // compared with one of the named exceptions
     int failures = 0;
     std::string first_failure;
 };
@@ -172,6 +173,7 @@ std::string check_record(FlatBus& b, const Record& r, OpcodeResult& result) {
         ++result.skipped;
         return {};
     }
+    if (e.ncycles != r.ncycles || e.any_store_value) ++result.adjusted;
 
     // One cycle at a time, noting which cycles make no bus access.
     flat_clear_log(b);
@@ -259,11 +261,12 @@ void run_all(int limit) {
         });
     for (auto& t : pool) t.join();
 
-    int total = 0, skipped = 0;
+    int total = 0, skipped = 0, adjusted = 0;
     for (int op = 0; op < 256; ++op) {
         const OpcodeResult& r = results[op];
         total += r.records;
         skipped += r.skipped;
+        adjusted += r.adjusted;
         EXPECT_EQ(r.failures, 0) << "opcode " << hex(static_cast<unsigned>(op), 2) << " ("
                                  << cpu::kOpcodeMap[op].mnemonic << "): " << r.failures << " of " << r.records
                                  << " records differ; first: " << r.first_failure;
@@ -272,7 +275,8 @@ void run_all(int limit) {
             EXPECT_EQ(r.skipped, 0);
         }
     }
-    std::printf("single-step records run: %d, JAM records not compared: %d\n", total, skipped);
+    std::printf("single-step records run: %d, JAM records not compared: %d, compared with an exception: %d\n",
+                total, skipped, adjusted);
 }
 
 // A sample of every opcode for the normal suite.
