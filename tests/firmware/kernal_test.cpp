@@ -198,11 +198,12 @@ TEST_F(Editor, ScrollsAtTheBottom) {
     // a two-row line keeps its link while it scrolls up
     b.print(std::string(50, 'L') + "\r\r\r");
     auto linked = [&](int row) { return (b.ram(static_cast<uint16_t>(0x07EE + row / 8)) >> (row % 8)) & 1; };
-    EXPECT_EQ(b.line(19), std::string(40, 'L'));
-    EXPECT_EQ(b.line(20), std::string(10, 'L'));
-    EXPECT_EQ(linked(20), 1);
-    EXPECT_EQ(linked(19), 0);
-    EXPECT_EQ(linked(21), 0);
+    // (the wrap at the bottom scrolled once, each RETURN once more)
+    EXPECT_EQ(b.line(20), std::string(40, 'L'));
+    EXPECT_EQ(b.line(21), std::string(10, 'L'));
+    EXPECT_EQ(linked(21), 1);
+    EXPECT_EQ(linked(20), 0);
+    EXPECT_EQ(linked(22), 0);
 }
 
 TEST_F(Editor, EscapeSequencesWindowAndLineFunctions) {
