@@ -231,6 +231,50 @@ TEST_F(Editor, EscapeSequencesWindowAndLineFunctions) {
     EXPECT_EQ(b.ram(0x07E8), 39);
 }
 
+TEST_F(Editor, AutoInsertAndScrollingOff) {
+    b.print("WORLD\x13\x1B" "A" "HELLO \x1B" "C" "X");
+    EXPECT_EQ(b.line(0), "HELLO XORLD");      // inserted while on, overwrote after
+    b.print("\x93\x1B" "M");                  // scrolling off: the bottom wraps to the top
+    b.call(kPlot, 0, 24, 0, false);
+    b.print("BOTTOM\r" "TOP");
+    EXPECT_EQ(b.line(24), "BOTTOM");
+    EXPECT_EQ(b.line(0), "TOP");
+    b.print("\x1B" "L");
+    b.call(kPlot, 0, 24, 0, false);
+    b.print("\r");
+    EXPECT_EQ(b.line(23), "BOTTOM");          // scrolls again
+}
+
+TEST_F(Editor, CtrlSPausesOutputUntilAnotherKey) {
+    b.down(fw::kCtrl);
+    b.tap(key('s'));
+    b.up(fw::kCtrl);
+    b.run(2);
+    EXPECT_NE(b.ram(0xF0), 0);
+    b.poke_text(0x3200, "GO");
+    b.start_program(0x3000, {0x58, 0xA9, 'G', 0x20, 0xD2, 0xFF, 0x4C, 0x06, 0x30});
+    b.run(10);
+    EXPECT_EQ(b.line(0), "");                 // held back
+    b.tap(fw::kSpace);
+    b.run(2);
+    EXPECT_EQ(b.line(0), "G");
+    EXPECT_EQ(drain(), "");                   // the key that ended the pause is not typed
+}
+
+TEST_F(Editor, ShiftRunStopTypesTheLoadAndRunLine) {
+    b.begin_call(kChrin);
+    b.run(2);
+    b.tap(fw::kStop, &fw::kShift);
+    std::string got;
+    for (int i = 0; i < 30 && b.wait_call(20); ++i) {
+        got += static_cast<char>(b.result().a);
+        if (got.back() == '\r') break;
+        b.begin_call(kChrin);
+    }
+    EXPECT_EQ(got, "D\xCC\"*\r");           // DLOAD"* (D + shifted L)
+    EXPECT_EQ(drain(), "RUN\r");              // the rest waits in the buffer
+}
+
 TEST_F(Editor, PlotSetsAndReadsTheCursor) {
     auto r = b.call(kPlot, 0, 5, 10, false);
     EXPECT_FALSE(r.carry());
