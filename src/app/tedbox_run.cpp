@@ -7,10 +7,15 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/machine.h"
+#include "core/screen_text.h"
+#include "filemanager/program_load.h"
+#include "host/files.h"
 #include "host/headless/headless_host.h"
 #include "input/typing.h"
+#include "host/png.h"
 
 namespace {
 
@@ -18,6 +23,7 @@ void usage() {
     std::fprintf(stderr,
                  "usage: tedbox-run [options]\n"
                  "  --frames N          run N frames, then stop (default 250)\n"
+                 "  --screenshot FILE.png  write the last frame as a PNG\n"
                  "  --keys KEY@FRAME,...  set-1 scan-code bytes (hex) delivered at frame ends, or PC\n"
                  "                      keys by name, pressed and released (F9, ESC, RETURN, UP, KP8,\n"
                  "                      SHIFT+F11, ...; F1-F9 are keys, write 0xF1 for the byte)\n"
@@ -27,7 +33,10 @@ void usage() {
                  "                      waits, the PC keys, each taken at once\n"
                  "  --type-at FRAME     start the next --type at FRAME (default: 100, or later keys)\n"
                  "  --text-screen       print the front ends' text screen at the end\n"
-                 "  --wav FILE          write the sound of the run (16-bit mono WAV)\n");
+                 "  --wav FILE          write the sound of the run (16-bit mono WAV)\n"
+                 "  --screen-text       print the machine's 40 x 25 text screen at the end\n"
+                 "  --load FILE         load a PRG or P00 file into RAM once the firmware has booted,\n"
+                 "                      as the file manager does (type RUN or its SYS to start it)\n");
 }
 
 // The frame of the last key scheduled so far; --type continues after it.
@@ -97,8 +106,11 @@ int main(int argc, char** argv) {
     auto host = std::make_unique<HeadlessHost>();
     host->set_echo(true);
     uint32_t frames = 250;
+    const char* screenshot_path = nullptr;
     const char* wav_path = nullptr;
     bool print_text_screen = false;
+    bool print_screen_text = false;
+    const char* load_path = nullptr;
     uint32_t type_at = 0;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -125,10 +137,16 @@ int main(int argc, char** argv) {
             type_at = 0;
         } else if (!std::strcmp(a, "--type-at")) {
             type_at = static_cast<uint32_t>(std::strtoul(value(), nullptr, 10));
+        } else if (!std::strcmp(a, "--screen-text")) {
+            print_screen_text = true;
+        } else if (!std::strcmp(a, "--load")) {
+            load_path = value();
         } else if (!std::strcmp(a, "--text-screen")) {
             print_text_screen = true;
         } else if (!std::strcmp(a, "--wav")) {
             wav_path = value();
+        } else if (!std::strcmp(a, "--screenshot")) {
+            screenshot_path = value();
         } else if (!std::strcmp(a, "--unthrottled")) {
             // the default: the virtual clock runs as fast as the machine allows
         } else {
@@ -141,8 +159,38 @@ int main(int argc, char** argv) {
     auto machine = std::make_unique<Machine>();
     machine_power_on(*machine);
     machine_start(*machine, *host);
+    bool load_failed = false;
+    if (load_path) {
+        // After the boot (whose NEW would clear a program loaded earlier) and
+        // before the first typed key.
+        // The runner takes a host path (long names too), read whole; the
+        // load itself is the file manager's.
+        std::vector<uint8_t> file;
+        if (std::FILE* f = std::fopen(load_path, "rb")) {
+            uint8_t buf[4096];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + n);
+            std::fclose(f);
+        } else {
+            load_failed = true;
+        }
+        const bool p0x = is_p0x_name(load_path);
+        host->at_frame(kFirstTypingFrame - 1, [&load_failed, file, p0x](Machine& m) {
+            if (!load_failed)
+                load_failed = !load_program_bytes(m, file.data(), static_cast<uint32_t>(file.size()), p0x);
+        });
+    }
     machine_run(*machine, *host);
+    if (load_failed) {
+        std::fprintf(stderr, "tedbox-run: cannot load %s\n", load_path);
+        return 1;
+    }
+    if (print_screen_text) std::fputs(screen_text(*machine).c_str(), stdout);
     if (print_text_screen) std::fputs(text_dump(host->text).c_str(), stdout);
+    if (screenshot_path && !write_machine_frame_png(screenshot_path, *machine)) {
+        std::fprintf(stderr, "tedbox-run: cannot write %s\n", screenshot_path);
+        return 1;
+    }
     if (wav_path && !host->write_audio_wav(wav_path)) {
         std::fprintf(stderr, "tedbox-run: cannot write %s\n", wav_path);
         return 1;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/machine.h"
+#include "host/png.h"
 #include "host/wav.h"
 
 void HeadlessHost::wait_for_budget(Machine& m) {
@@ -31,6 +32,11 @@ bool HeadlessHost::write_audio_wav(const char* path) const {
 
 void HeadlessHost::frame_end(Machine& m) {
     ++frames_;
+    for (const Screenshot& shot : shots_)
+        if (shot.frame == frames_ && !write_machine_frame_png(shot.path.c_str(), m))
+            shot_failures_.push_back(shot.path);
+    for (const FrameAction& a : actions_)
+        if (a.frame == frames_) a.action(m);
     if (!sorted_) {
         sorted_ = true;
         std::stable_sort(script_.begin(), script_.end(),
@@ -53,10 +59,10 @@ void HeadlessHost::idle(Machine& m) {
     keyboard_interrupt(m, script_[next_key_++].scan_code);
 }
 
-void HeadlessHost::print_line(const char* text) {
-    output_.emplace_back(text);
+void HeadlessHost::print_line(const char* line) {
+    output_.emplace_back(line);
     if (echo_) {
-        std::printf("%s\n", text);
+        std::printf("%s\n", line);
         std::fflush(stdout);
     }
 }

@@ -3,6 +3,7 @@
 // scan codes at given frames, and frames are kept for inspection.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ public:
     void wait_for_budget(Machine& m) override;
     void frame_end(Machine& m) override;
     void idle(Machine& m) override;
-    void print_line(const char* text) override;
+    void print_line(const char* line) override;
     void opl_write(uint8_t reg, uint8_t value) override;
 
     // Stop the machine (as closing the window does) after this many frames; 0 = never.
@@ -30,6 +31,11 @@ public:
     void schedule_key(uint32_t frame, uint8_t scan_code) {
         script_.push_back({frame, scan_code});
         sorted_ = false;
+    }
+    // Run an action on the machine at the end of the given frame (1 = the
+    // first), before that frame's scripted keys.
+    void at_frame(uint32_t frame, std::function<void(Machine&)> action) {
+        actions_.push_back({frame, std::move(action)});
     }
     // Frames seen so far by this host.
     uint32_t frames() const { return frames_; }
@@ -58,6 +64,12 @@ public:
     void game_port_write() override { game_port_.write(); }
     uint8_t game_port_read() override { return game_port_.read(); }
 
+    // Frame capture: at the end of the given frame (1 = the first) the
+    // picture is written to path as a PNG. Returns through
+    // screenshot_failures() the paths that could not be written.
+    void schedule_screenshot(uint32_t frame, std::string path) { shots_.push_back({frame, std::move(path)}); }
+    const std::vector<std::string>& screenshot_failures() const { return shot_failures_; }
+
     // Audio capture: from now on every tick's sound is rendered (speaker and
     // FM chip, as the SDL host plays it) and kept. Turn it on before the run
     // so the chip sees all its writes.
@@ -83,6 +95,17 @@ private:
     SimulatedGamePort game_port_;
     TextTypist typist_;
     std::vector<std::string> output_;
+    struct FrameAction {
+        uint32_t frame;
+        std::function<void(Machine&)> action;
+    };
+    std::vector<FrameAction> actions_;
+    struct Screenshot {
+        uint32_t frame;
+        std::string path;
+    };
+    std::vector<Screenshot> shots_;
+    std::vector<std::string> shot_failures_;
     std::unique_ptr<AudioRender> render_;
     std::vector<int16_t> audio_;
 };
