@@ -26,7 +26,10 @@ TEST(MonitorRunner, F9ThenTypedRegisterCommandShowsTheRegisterLine) {
     size_t pc = out.find("\nPC=");
     ASSERT_NE(pc, std::string::npos);
     std::string line = out.substr(pc + 1, out.find('\n', pc + 1) - pc - 1);
-    EXPECT_EQ(line.size(), 80u) << line;
+    // as long as the line's template
+    EXPECT_EQ(line.size(),
+              std::string("PC=0000  AC=00  XR=00  YR=00  SP=00  SR=00  SV1BDIZC LINE=000 POS=00/00 2CPU=0").size())
+        << line;
     EXPECT_EQ(line.substr(7, 5), "  AC=");
     EXPECT_NE(line.find(" LINE="), std::string::npos);
     EXPECT_NE(line.find(" 2CPU="), std::string::npos);
