@@ -3,6 +3,8 @@
 ; monitor prints can be edited and entered again:
 ;   M [from [to]]        memory dump, 8 bytes a line as "> addr bytes :text"
 ;   D [from [to]]        disassembly (without an end: 20 instructions)
+;   A addr instruction   assemble one instruction, then offer the next address
+;   . addr [bytes] instr the same (a disassembly line entered again)
 ;   > addr bytes...      store up to 8 bytes
 ;   R                    registers as "; PC SR AC XR YR SP"
 ;   ; pc sr ac xr yr sp  set the registers
@@ -34,7 +36,7 @@ MDST    = $054F                 ; third address (2 bytes)
 MPTR    = $F1                   ; first address (zero page, 2 bytes)
 MEND    = $F3                   ; second address (zero page, 2 bytes)
 
-        .segment "LOWCODE"
+        .segment "CODE"
 
 ; MONITOR: enter with the caller's registers; G without an address goes back
 ; to BASIC.
@@ -102,10 +104,6 @@ command:
         sta MIDX
 @skip:  jsr peek
         beq @none
-        cmp #'.'
-        bne @cmd
-        inc MIDX
-        bne @skip
 @cmd:   inc MIDX
         ldx #cmd_count - 1
 @find:  cmp cmd_chars,x
@@ -145,8 +143,10 @@ get_hex:
         sta MDIG
 @skip:  jsr peek
         cmp #','
+        beq @sep
+        cmp #'$'
         bne @dig
-        inc MIDX
+@sep:   inc MIDX
         bne @skip
 @dig:   ldx MIDX
         lda BUF,x
@@ -672,10 +672,287 @@ dis_line:
         bne @suf
 @done:  rts
 
+; ---------------------------------------------------------------------------
+; Assembler
+
+AMNE    = $0559 + 2             ; mnemonic index being assembled
+AMODE   = $0559 + 3             ; addressing mode
+
+asm_err:
+        jmp error
+
+; ". addr  bytes  instruction": the bytes shown by D are skipped.
+cmd_dot:
+        ldx #MPTR
+        jsr get_addr
+        bcs asm_err
+        ldy #3
+@skip:  jsr peek                ; two hex digits and a blank: a byte field
+        ldx MIDX
+        jsr is_hex
+        bcs asm_body
+        inx
+        lda BUF,x
+        jsr is_hex_a
+        bcs asm_body
+        lda BUF + 1,x
+        cmp #' '
+        bne asm_body
+        inx
+        inx
+        stx MIDX
+        dey
+        bne @skip
+        beq asm_body
+
+cmd_a:  ldx #MPTR
+        jsr get_addr
+        bcs asm_err
+asm_body:
+        ; mnemonic: three letters
+        jsr peek
+        ldx MIDX
+        ldy #1                  ; index 0 is "???"
+@name:  tya
+        sta AMNE
+        asl
+        adc AMNE
+        sta MDST                ; offset into dis_names
+        tay
+        lda dis_names,y
+        cmp BUF,x
+        bne @nx
+        lda dis_names + 1,y
+        cmp BUF + 1,x
+        bne @nx
+        lda dis_names + 2,y
+        cmp BUF + 2,x
+        beq @found
+@nx:    ldy AMNE
+        iny
+        cpy #dis_name_count
+        bcc @name
+@err:   jmp error
+@found: inx
+        inx
+        inx
+        stx MIDX
+        ; operand syntax -> addressing mode
+        jsr peek
+        bne @some
+        lda #0                  ; implied (or A)
+        beq @mode
+@some:  cmp #'A'
+        bne @nacc
+        lda BUF + 1,x
+        beq @acc
+        cmp #' '
+        bne @nacc
+@acc:   lda #1
+        bne @mode
+@nacc:  cmp #'#'
+        bne @nimm
+        inc MIDX
+        jsr get_hex
+        bcs @err
+        lda #2
+        bne @mode
+@nimm:  cmp #'('
+        bne @plain
+        inc MIDX
+        jsr get_hex
+        bcs @err
+        jsr peek
+        cmp #','
+        bne @close
+        lda #10                 ; (zp,X)
+        bne @mode
+@close: inc MIDX
+        jsr peek
+        cmp #','
+        bne @ind
+        lda #11                 ; (zp),Y
+        bne @mode
+@ind:   lda #9                  ; (abs)
+        bne @mode
+@plain: jsr get_hex
+        bcs @err
+        lda #3                  ; zp, 6 for four digits
+        ldx MDIG
+        cpx #3
+        bcc @zp
+        lda #6
+@zp:    sta AMODE
+        jsr peek
+        cmp #','
+        bne @gotm
+        ldx MIDX
+        lda BUF + 1,x
+        ldx #1
+        cmp #'X'
+        beq @idx
+        inx
+        cmp #'Y'
+        bne @err2
+@idx:   txa
+        clc
+        adc AMODE
+@mode:  sta AMODE
+@gotm:  ; a branch takes any address as its target
+        lda #12
+        jsr find_op
+        bcs @nrel
+        lda AMODE
+        cmp #3
+        beq @rel
+        cmp #6
+        bne @err2
+@rel:   lda MPTR                ; offset = target - (address + 2)
+        clc
+        adc #2
+        sta MDST
+        lda MPTR + 1
+        adc #0
+        sta MDST + 1
+        lda MVAL
+        sec
+        sbc MDST
+        sta MVAL
+        lda MVAL + 1
+        sbc MDST + 1
+        tay                     ; high byte: $00 forward, $FF back
+        lda MVAL
+        eor #$80
+        bmi @fwd                ; offset bit 7 clear: must be forward
+        iny
+@fwd:   tya
+        bne @err2
+        lda #12
+        sta AMODE
+        lda #12
+        jsr find_op
+        bcc @emit
+@nrel:  lda AMODE
+        jsr find_op
+        bcc @emit
+        lda AMODE               ; zp forms missing: absolute ones
+        cmp #3
+        bcc @nacc2
+        cmp #6
+        bcs @nacc2
+        adc #3
+        sta AMODE
+        jsr find_op
+        bcc @emit
+@nacc2: lda AMODE               ; no operand: the accumulator form
+        bne @err2
+        lda #1
+        sta AMODE
+        jsr find_op
+        bcc @emit
+@err2:  jmp error
+@emit:  ldy #0                  ; X = opcode
+        txa
+        sta (MPTR),y
+        ldx AMODE
+        lda mode_length,x
+        sta MDST
+        cmp #2
+        bcc @shown
+        iny
+        lda MVAL
+        sta (MPTR),y
+        lda MDST
+        cmp #3
+        bcc @shown
+        iny
+        lda MVAL + 1
+        sta (MPTR),y
+@shown: lda #$91                ; over the entered line: the disassembly
+        jsr CHROUT
+        jsr CHROUT
+        jsr dis_line
+        lda MPTR                ; next address, offered as the next input
+        clc
+        adc MDST
+        sta MPTR
+        bcc @next
+        inc MPTR + 1
+@next:  ldx #0
+        lda #'A'
+        jsr @key
+        lda #' '
+        jsr @key
+        lda MPTR + 1
+        jsr @hexkey
+        lda MPTR
+        jsr @hexkey
+        lda #' '
+@key:   sta KEYD,x
+        inx
+        stx NDX
+        rts
+@hexkey:
+        pha
+        lsr
+        lsr
+        lsr
+        lsr
+        jsr @digit
+        pla
+        and #$0f
+@digit: cmp #10
+        bcc @d
+        adc #'A' - '0' - 10 - 1
+@d:     adc #'0'
+        bne @key
+
+; X = opcode with mnemonic AMNE and mode A; C=1 when there is none.
+find_op:
+        sta MDST
+        ldx #0
+@l:     lda dis_mnemonic,x
+        cmp AMNE
+        bne @n
+        txa
+        lsr
+        tay
+        lda dis_mode,y
+        bcs @odd
+        lsr
+        lsr
+        lsr
+        lsr
+@odd:   and #$0f
+        cmp MDST
+        beq @ok
+@n:     inx
+        bne @l
+        sec
+        rts
+@ok:    clc
+        rts
+
+; C=0 when BUF,X / A is a hex digit.
+is_hex: lda BUF,x
+is_hex_a:
+        cmp #'0'
+        bcc @no
+        cmp #'9' + 1
+        bcc @yes
+        cmp #'A'
+        bcc @no
+        cmp #'F' + 1
+        bcs @no
+@yes:   clc
+        rts
+@no:    sec
+        rts
+
 cmd_chars:
-        .byte "M>R;GXFTLSD"
+        .byte "M>R;GXFTLSDA."
 cmd_count = * - cmd_chars
-.define CMD_PROCS cmd_m, cmd_store, cmd_r, cmd_regs, cmd_g, cmd_x, cmd_f, cmd_t, cmd_l, cmd_s, cmd_d
+.define CMD_PROCS cmd_m, cmd_store, cmd_r, cmd_regs, cmd_g, cmd_x, cmd_f, cmd_t, cmd_l, cmd_s, cmd_d, cmd_a, cmd_dot
 cmd_lo: .lobytes CMD_PROCS
 cmd_hi: .hibytes CMD_PROCS
 
@@ -728,6 +1005,7 @@ dis_mode:
         .byte $CB, $00, $04, $40, $08, $00, $07, $70 ; $D0
         .byte $2A, $00, $33, $30, $02, $00, $66, $60 ; $E0
         .byte $CB, $00, $04, $40, $08, $00, $07, $70 ; $F0
+dis_name_count = 57
 dis_names:
         .byte "???", "BRK", "ORA", "ASL", "PHP", "BPL", "CLC", "JSR"
         .byte "AND", "BIT", "ROL", "PLP", "BMI", "SEC", "RTI", "EOR"

@@ -741,6 +741,43 @@ TEST_F(Monitor, DisassemblesEachAddressingMode) {
     for (int i = 0; i < 8; ++i) EXPECT_EQ(b.line(r + i), want[i]);
 }
 
+TEST_F(Monitor, AssemblesAndOffersTheNextAddress) {
+    b.begin_call(0xFF52);
+    b.run(5);
+    b.type("A 3400 LDA #$12\n");
+    b.run(3);
+    b.type("STA $0C00,X\n");                  // typed after the offered "A 3402 "
+    b.run(3);
+    b.type("BNE $3400\n");
+    b.run(3);
+    b.type("ROL\n");
+    b.run(3);
+    b.type("JMP ($0314)\n");
+    b.run(3);
+    b.type("LDA ($FB),Y\n");
+    b.run(3);
+    b.type("LDX $12,Y\n");
+    b.run(3);
+    b.type("LDA $12,Y\n");                    // no zero-page form: absolute
+    b.run(3);
+    const uint8_t want[] = {0xA9, 0x12, 0x9D, 0x00, 0x0C, 0xD0, 0xF9, 0x2A, 0x6C, 0x14, 0x03,
+                            0xB1, 0xFB, 0xB6, 0x12, 0xB9, 0x12, 0x00};
+    for (size_t i = 0; i < sizeof want; ++i)
+        EXPECT_EQ(b.ram(static_cast<uint16_t>(0x3400 + i)), want[i]) << i;
+    EXPECT_GE(find_row(". 3400  A9 12     LDA #$12"), 0);
+    EXPECT_GE(find_row("A 3412"), 0);
+    b.type("\n");
+    // a disassembly line typed again assembles its instruction
+    b.type(". 3500  A9 42     LDA #$42\n");
+    b.run(3);
+    EXPECT_EQ(b.ram(0x3500), 0xA9);
+    EXPECT_EQ(b.ram(0x3501), 0x42);
+    b.type("\n");
+    b.type("A 3600 BNE $3700\n");             // out of reach
+    b.run(3);
+    EXPECT_NE(b.ram(0x3600), 0xD0);
+}
+
 TEST_F(Monitor, BreakShowsTheRegistersAndGoContinues) {
     // LDA #$42, LDX #$17, BRK, (pad), then INC $3700 and a loop
     b.start_program(0x3600, {0x58, 0xA9, 0x42, 0xA2, 0x17, 0x00, 0xEA,
