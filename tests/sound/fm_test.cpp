@@ -103,7 +103,7 @@ TEST_F(FmTest, WritesReachTheHostAtTheNextTickInOrder) {
     EXPECT_TRUE(host_.writes.empty());
     timer_tick(m(), host_);
     ASSERT_EQ(host_.writes.size(), 10u);
-    EXPECT_EQ(host_.writes[2], (OplWrite{0xB0, 0x20 | m().sound.fm.saved_b0}));
+    EXPECT_EQ(host_.writes[2], (OplWrite{0xB0, static_cast<uint8_t>(0x20 | m().sound.fm.saved_b0)}));
     EXPECT_EQ(host_.writes[7], (OplWrite{0xB0, m().sound.fm.saved_b0}));
     host_.writes.clear();
     timer_tick(m(), host_);
