@@ -102,6 +102,8 @@ command:
 @end:   lda #0
         sta BUF,x
         sta MIDX
+        lda #$91                ; back onto the command line: output follows it
+        jsr CHROUT
 @skip:  jsr peek
         beq @none
 @cmd:   inc MIDX
@@ -120,7 +122,7 @@ command:
 @none:  rts
 
 error:  jsr PRIMM
-        .byte "  ?", 0
+        .byte $0d, "  ?", 0
         rts
 
 ; A = next character of the line after blanks (0 at the end); not taken.
@@ -520,7 +522,7 @@ cmd_s:  jsr file_args
 io_fail:
         pha
         jsr PRIMM
-        .byte "  ? ERROR ", 0
+        .byte $0d, "  ? ERROR ", 0
         pla
         jmp hex2
 
@@ -869,7 +871,6 @@ asm_body:
         lda MVAL + 1
         sta (MPTR),y
 @shown: lda #$91                ; over the entered line: the disassembly
-        jsr CHROUT
         jsr CHROUT
         jsr dis_line
         lda MPTR                ; next address, offered as the next input
