@@ -66,10 +66,11 @@ public:
 
     // Host video state kept while a front end owns the screen (with the
     // parked emulator frame): its size in 64-byte blocks, then save into and
-    // restore from an area of that size. A host without such state has 0.
-    virtual uint16_t video_state_blocks() { return 0; }
-    virtual void save_video_state(uint8_t* area) { (void)area; }
-    virtual void restore_video_state(const uint8_t* area) { (void)area; }
+    // restore from an area of that size. The state is which screen is on
+    // display, so giving the frame back shows it again.
+    virtual uint16_t video_state_blocks() { return 1; }
+    virtual void save_video_state(uint8_t* area) { area[0] = text.shown ? 1 : 0; }
+    virtual void restore_video_state(const uint8_t* area) { text.shown = area[0] != 0; }
 
     // Text written at exit (banner, frame-rate line).
     virtual void print_line(const char* line) { std::printf("%s\n", line); std::fflush(stdout); }

@@ -103,6 +103,16 @@ TEST(FrameParking, FramesDrawnWhileParkedAppearWhenGivenBack) {
     EXPECT_EQ(m->display.frame[1000], 0x66);
 }
 
+TEST(FrameParking, GivingTheFrameBackShowsItAgain) {
+    auto m = powered();
+    SlotHost host;  // the host's own video state: which screen is on display
+    host.text.shown = false;
+    save_emulator_screen(*m, host);
+    host.text.shown = true;  // the front end's text screen
+    restore_emulator_screen(*m, host);
+    EXPECT_FALSE(host.text.shown);
+}
+
 TEST(FrameParking, AVideoStateOver4096BytesEndsTheEmulator) {
     auto m = powered();
     StateHost host;
