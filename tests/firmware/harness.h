@@ -61,8 +61,9 @@ struct Booted {
     HeadlessHost host;
 
     // Power on and reset; run `frames` frames so that the firmware is up.
-    explicit Booted(uint32_t frames = 60) {
+    explicit Booted(uint32_t frames = 60, void (*prepare)(Machine&) = nullptr) {
         machine_power_on(*m);
+        if (prepare) prepare(*m);
         machine_reset(*m);
         run(frames);
     }

@@ -795,3 +795,70 @@ TEST_F(Monitor, BreakShowsTheRegistersAndGoContinues) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- banking and modules ------------------------------------------------------
+
+// A module image for a ROM slot: "CBM" header with the given module number;
+// its cold start stores the slot's bank configuration marker at $3700 and
+// returns (autostart modules would normally not return).
+void put_module(Machine& m, int bank, uint8_t module_number, uint8_t marker) {
+    uint8_t* lo = m.mem.rom[bank * 2];
+    const uint8_t code[] = {0x4C, 0x10, 0x80, 0x4C, 0x10, 0x80, module_number, 'C', 'B', 'M'};
+    std::memcpy(lo, code, sizeof code);
+    const uint8_t cold[] = {0xA9, marker, 0x8D, 0x00, 0x37, 0xEE, 0x01, 0x37, 0x60};
+    std::memcpy(lo + 0x10, cold, sizeof cold);
+}
+
+TEST(Banking, ResetStartsAnAutostartModuleAndNotesEveryModule) {
+    Booted b(60, [](Machine& m) {
+        put_module(m, 2, 1, 0x42);            // cartridge 1: autostart
+        put_module(m, 3, 0, 0x43);            // cartridge 2: ordinary module
+    });
+    EXPECT_EQ(b.ram(0x3700), 0x42);
+    EXPECT_EQ(b.ram(0x3701), 1);              // only the autostart module ran
+    EXPECT_EQ(b.ram(0x05ED), 0);              // module numbers found per slot
+    EXPECT_EQ(b.ram(0x05EE), 1);
+    EXPECT_EQ(b.ram(0x05EF), 0);
+    EXPECT_EQ(b.m->mem.low_bank, 0);          // back to the system bank
+    EXPECT_EQ(b.ram(0xFB), 0);
+}
+
+TEST(Banking, PhoenixCallsEachModulesColdStart) {
+    Booted b(60, [](Machine& m) { put_module(m, 3, 0, 0x43); });
+    b.call(kCint);
+    b.m->mem.ram[0x3701] = 0;
+    b.call(0xFCF4);
+    EXPECT_EQ(b.ram(0x3700), 0x43);
+    EXPECT_EQ(b.ram(0x3701), 1);              // the function ROM's own cold start stores nothing
+    EXPECT_EQ(b.m->mem.low_bank, 0);
+}
+
+TEST(Banking, FetchlReadsAnotherBank) {
+    Booted b;
+    b.m->mem.ram[0xBE] = 0x00;
+    b.m->mem.ram[0xBF] = 0x80;
+    auto r = b.call(0xFCF7, 0, 0x01, 0x07);  // bank 1 low half, $8000 + 7
+    EXPECT_EQ(r.a, 'C');
+    EXPECT_EQ(b.m->mem.low_bank, 0);
+    b.m->mem.ram[0xBF] = 0xC0;                // bank 1 in both halves: $C000 of the high half
+    r = b.call(0xFCF7, 0, 0x05, 0x00);
+    EXPECT_EQ(r.a, b.m->mem.rom[3][0]);
+    EXPECT_EQ(b.m->mem.high_bank, 0);
+}
+
+TEST(Banking, RunStopAtAWarmResetEntersTheMonitor) {
+    Booted b;
+    b.down(fw::kStop);
+    machine_reset(*b.m);
+    b.run(30);
+    b.up(fw::kStop);
+    b.run(5);
+    bool found = false;
+    for (int r = 0; r < 25; ++r) found |= b.line(r) == "MONITOR";
+    EXPECT_TRUE(found);
+    EXPECT_EQ(b.ram(0x0508), 0xA5);
+}
+
+}  // namespace
