@@ -862,3 +862,52 @@ TEST(Banking, RunStopAtAWarmResetEntersTheMonitor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Editor, SmallServicesOfTheJumpTable) {
+    // MEMTOP / MEMBOT set and read back
+    b.call(0xFF99, 0, 0x00, 0x80, false);
+    auto r = b.call(0xFF99, 0, 0, 0, true);
+    EXPECT_EQ(r.x | r.y << 8, 0x8000);
+    b.call(0xFF9C, 0, 0x01, 0x20, false);
+    r = b.call(0xFF9C, 0, 0, 0, true);
+    EXPECT_EQ(r.x | r.y << 8, 0x2001);
+    // SETTIM / RDTIM
+    b.call(0xFFDB, 0x56, 0x34, 0x12);
+    r = b.call(kRdtim);
+    EXPECT_EQ(r.y, 0x12);
+    EXPECT_EQ(r.x, 0x34);
+    EXPECT_GE(r.a, 0x56);
+    EXPECT_LE(r.a, 0x58);
+    // IOBASE
+    r = b.call(0xFFF3);
+    EXPECT_EQ(r.x | r.y << 8, 0xFD00);
+    // VECTOR copies the 16 vectors out; RESTOR brings the defaults back
+    b.call(0xFF8D, 0, 0x00, 0x34, true);
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(b.ram(static_cast<uint16_t>(0x3400 + i)), b.ram(static_cast<uint16_t>(0x0312 + i)));
+    b.m->mem.ram[0x0326] = 0x00;              // ISTOP spoiled
+    b.call(0xFF8A);
+    EXPECT_EQ(b.ram(0x0326), b.ram(0x3400 + 0x14));
+    // SETMSG returns ST; READST
+    b.m->mem.ram[0x90] = 0x42;
+    EXPECT_EQ(b.call(0xFF90, 0x00).a, 0x42);
+    EXPECT_EQ(b.call(kReadst).a, 0x42);
+}
+
+TEST_F(Editor, ErrorMessagesWhenAskedFor) {
+    b.call(0xFF90, 0x40);                     // messages: errors only
+    b.call(kSetnam, 0, 0, 0);
+    b.call(kSetlfs, 1, 1, 0);
+    auto r = b.call(kOpen);
+    EXPECT_TRUE(r.carry());
+    EXPECT_EQ(b.line(1), "I/O ERROR #5");
+    b.call(0xFF90, 0x00);
+    b.call(kSetlfs, 1, 3, 0);
+    r = b.call(0xFFD8, 0x2B, 0x00, 0x20);     // SAVE to the screen
+    EXPECT_TRUE(r.carry());
+    EXPECT_EQ(r.a, 9);
+    EXPECT_EQ(b.line(2), "");
+}
+
+}  // namespace
