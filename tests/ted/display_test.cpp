@@ -4,10 +4,12 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "host/headless/headless_host.h"
 #include "host/png.h"
 #include "ted_support.h"
 
@@ -143,25 +145,61 @@ struct PngFile : ::testing::Test {
     void TearDown() override { std::remove(path.c_str()); }
 };
 
+// Reads a PNG as RGB; false when it is no PNG.
+bool read_png(const std::string& path, png_image& img, std::vector<uint8_t>& rgb) {
+    std::memset(&img, 0, sizeof img);
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
+    img.format = PNG_FORMAT_RGB;
+    rgb.resize(PNG_IMAGE_SIZE(img));
+    return png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr) != 0;
+}
+
 TEST_F(PngFile, FrameReadsBackAsThePaletteColours) {
     auto m = powered();
     for (uint32_t i = 0; i < kFrameBytes; ++i) m->display.frame[i] = static_cast<uint8_t>(i * 31 + i / 320);
     ASSERT_TRUE(write_machine_frame_png(path.c_str(), *m));
 
     png_image img;
-    std::memset(&img, 0, sizeof img);
-    img.version = PNG_IMAGE_VERSION;
-    ASSERT_TRUE(png_image_begin_read_from_file(&img, path.c_str())) << img.message;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(read_png(path, img, rgb));
     EXPECT_EQ(img.width, 320u);
     EXPECT_EQ(img.height, 207u);
-    img.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(img));
-    ASSERT_TRUE(png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr)) << img.message;
 
     uint8_t pal[256][3];
     display_palette_rgb(pal);
     for (uint32_t i = 0; i < kFrameBytes; ++i)
         for (int c = 0; c < 3; ++c) ASSERT_EQ(rgb[3 * i + c], pal[m->display.frame[i]][c]) << i;
+}
+
+TEST_F(PngFile, HeadlessHostWritesTheFrameItWasAskedFor) {
+    auto m = powered();
+    ted_write(*m, 0x06, 0x0B);  // border only
+    ted_write(*m, 0x19, 0x32);
+    HeadlessHost host;
+    host.schedule_screenshot(3, path);
+    host.schedule_screenshot(3, "/nonexistent-dir/y.png");
+    while (m->frame_count < 3) ted_slot(*m, host);
+    ted_write(*m, 0x19, 0x45);  // later frames are not in the file
+    while (m->frame_count < 5) ted_slot(*m, host);
+
+    png_image img;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(read_png(path, img, rgb));
+    uint8_t pal[256][3];
+    display_palette_rgb(pal);
+    EXPECT_EQ(0, std::memcmp(&rgb[3 * 5000], pal[0x32], 3));
+    EXPECT_EQ(host.screenshot_failures(), std::vector<std::string>{"/nonexistent-dir/y.png"});
+}
+
+TEST_F(PngFile, RunnerWritesTheLastFrame) {
+    const std::string cmd = std::string(TEDBOX_RUN_PATH) + " --frames 3 --screenshot " + path + " >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    png_image img;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(read_png(path, img, rgb));
+    EXPECT_EQ(img.width, 320u);
+    EXPECT_EQ(img.height, 207u);
 }
 
 TEST_F(PngFile, UnwritablePathFails) {
