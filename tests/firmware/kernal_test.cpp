@@ -911,3 +911,186 @@ TEST_F(Editor, ErrorMessagesWhenAskedFor) {
 }
 
 }  // namespace
+
+#include "cpu/flat_bus.h"
+
+namespace {
+
+// --- the disk bus -------------------------------------------------------------
+//
+// The KERNAL's disk routines run on the bare CPU with the KERNAL image in RAM
+// and a drive's side of the TIA port at $FEF0 answered after every
+// instruction, as the protocol of the drives has it: a falling edge of PC
+// bit 6 (DAV) raises ACK (bit 7) and hands over the code that PA held before
+// the byte; a byte request is PA = $84 with DDRA = 0, answered in PA with
+// the status in PB (3 on the last byte); its closing strobe is ignored.
+
+struct FakeDrive {
+    std::vector<std::pair<uint8_t, uint8_t>> seen;  // (code, byte); requests as ($84, byte sent)
+    std::vector<uint8_t> file;
+    bool missing = false;                           // requests fail with status 2
+    size_t pos = 0;
+    uint8_t pa = 0, last_code = 0;
+    bool dav_high = true, skip = false;
+
+    void bus_write(FlatBus& b, uint16_t addr, uint8_t value) {
+        uint8_t* port = &b.ram[0xFEF0];
+        if (addr == 0xFEF0) {
+            last_code = pa;
+            pa = value;
+            port[1] &= 0xFC;
+        } else if (addr == 0xFEF2) {
+            bool high = value & 0x40;
+            if (dav_high && !high) {
+                port[2] |= 0x80;
+                strobe(port);
+            } else if (!dav_high && high) {
+                port[2] &= 0x7F;
+            }
+            dav_high = high;
+        }
+    }
+    void strobe(uint8_t* port) {
+        if (port[3] == 0 && pa == 0x84) {
+            skip = true;
+            if (missing || pos >= file.size()) {
+                port[1] |= 2;
+                seen.push_back({0x84, 0});
+                return;
+            }
+            port[0] = file[pos++];
+            if (pos == file.size()) port[1] |= 3;
+            seen.push_back({0x84, port[0]});
+        } else if (skip) {
+            skip = false;
+        } else {
+            seen.push_back({last_code, pa});
+        }
+    }
+};
+
+struct DiskBus : ::testing::Test {
+    FlatBus bus;
+    FakeDrive drive;
+    void SetUp() override {
+        flat_power_on(bus);
+        Booted rom(1);
+        std::memcpy(&bus.ram[0xC000], rom.m->mem.rom[1], 0x4000);
+        std::memset(&bus.ram[0xFD00], 0xFF, 0x240);
+        for (int i = 0; i < 6; ++i) bus.ram[0xFEF0 + i] = 0;
+        call(0xFF87);                          // RAMTAS
+        call(0xFF8A);                          // RESTOR
+        call(0xFF84);                          // IOINIT (the TIA ports)
+        for (int i = 0; i < 6; ++i) bus.ram[0xFEF0 + i] &= 0x7F;
+    }
+    // JSR target from a stub at $3000 with A/X/Y; returns the registers.
+    CpuCore call(uint16_t target, uint8_t a = 0, uint8_t x = 0, uint8_t y = 0) {
+        const uint8_t stub[] = {0x20, static_cast<uint8_t>(target), static_cast<uint8_t>(target >> 8),
+                                0x4C, 0x03, 0x30};
+        std::memcpy(&bus.ram[0x3000], stub, sizeof stub);
+        bus.cpu.PC = 0x3000;
+        bus.cpu.A = a;
+        bus.cpu.X = x;
+        bus.cpu.Y = y;
+        bus.cpu.S = 0xFF;
+        bus.cpu.P = 0x34;                      // interrupts off: no IRQ source here
+        cpu_set_fetch(bus.cpu);
+        for (long n = 0; n < 2000000 && bus.cpu.PC != 0x3003; ++n) {
+            flat_clear_log(bus);
+            flat_run_instruction(bus);
+            for (int i = 0; i < bus.log_count && i < FlatBus::kLogCapacity; ++i)
+                if (bus.log[i].write && bus.log[i].addr >= 0xFEF0 && bus.log[i].addr <= 0xFEF5)
+                    drive.bus_write(bus, bus.log[i].addr, bus.log[i].value);
+        }
+        EXPECT_EQ(bus.cpu.PC, 0x3003) << "no return from " << std::hex << target;
+        return bus.cpu;
+    }
+    void name(const std::string& n) {
+        std::memcpy(&bus.ram[0x3100], n.data(), n.size());
+        call(0xFFBD, static_cast<uint8_t>(n.size()), 0x00, 0x31);
+    }
+    using Seq = std::vector<std::pair<uint8_t, uint8_t>>;
+    static Seq with_name(Seq head, const std::string& n, Seq tail) {
+        for (char c : n) head.push_back({0x83, static_cast<uint8_t>(c)});
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    }
+};
+
+TEST_F(DiskBus, LoadSendsTheOpenTalkAndCloseSequence) {
+    drive.file = {0x00, 0x20, 'A', 'B', 'C'};  // load address $2000 in the file
+    name("PROG");
+    call(0xFFBA, 1, 8, 0);                     // SA 0: load where LOAD says
+    CpuCore r = call(0xFFD5, 0, 0x01, 0x40);   // LOAD to $4001
+    EXPECT_FALSE(r.P & 1);
+    EXPECT_EQ(r.X | r.Y << 8, 0x4004);
+    EXPECT_EQ(bus.ram[0x4001], 'A');
+    EXPECT_EQ(bus.ram[0x4003], 'C');
+    EXPECT_EQ(bus.ram[0x90] & 0x40, 0x40);     // end of data in ST
+    Seq want = with_name({{0x81, 0x20}, {0x82, 0xF0}}, "PROG",
+                         {{0x81, 0x3F}, {0x81, 0x40}, {0x82, 0x60},
+                          {0x84, 0x00}, {0x84, 0x20}, {0x84, 'A'}, {0x84, 'B'}, {0x84, 'C'},
+                          {0x81, 0x5F}, {0x81, 0x20}, {0x82, 0xE0}, {0x81, 0x3F}});
+    EXPECT_EQ(drive.seen, want);
+    // the port is left as it was set up: PA output, DAV high
+    EXPECT_EQ(bus.ram[0xFEF3], 0xFF);
+    EXPECT_EQ(bus.ram[0xFEF2] & 0x40, 0x40);
+}
+
+TEST_F(DiskBus, LoadWithItsOwnAddressAndAMissingFile) {
+    drive.file = {0x00, 0x50, 0x11, 0x22};
+    name("P");
+    call(0xFFBA, 1, 8, 1);                     // SA 1: the file's own address
+    CpuCore r = call(0xFFD5, 0, 0x00, 0x10);
+    EXPECT_FALSE(r.P & 1);
+    EXPECT_EQ(bus.ram[0x5000], 0x11);
+    EXPECT_EQ(bus.ram[0x5001], 0x22);
+    EXPECT_EQ(r.X | r.Y << 8, 0x5002);
+    drive = FakeDrive{};
+    drive.missing = true;
+    r = call(0xFFD5, 0, 0x00, 0x10);
+    EXPECT_TRUE(r.P & 1);
+    EXPECT_EQ(r.A, 4);                         // FILE NOT FOUND
+    ASSERT_GE(drive.seen.size(), 3u);
+    EXPECT_EQ(drive.seen.back(), std::make_pair(uint8_t{0x81}, uint8_t{0x3F}));  // still closed
+}
+
+TEST_F(DiskBus, SaveSendsAddressAndData) {
+    bus.ram[0x6000] = 0xAA;
+    bus.ram[0x6001] = 0xBB;
+    bus.ram[0xFB] = 0x00;                      // start pointer in zero page
+    bus.ram[0xFC] = 0x60;
+    name("S");
+    call(0xFFBA, 1, 8, 0);
+    CpuCore r = call(0xFFD8, 0xFB, 0x02, 0x60);  // end $6002 (exclusive)
+    EXPECT_FALSE(r.P & 1);
+    Seq want = with_name({{0x81, 0x20}, {0x82, 0xF1}}, "S",
+                         {{0x81, 0x3F}, {0x81, 0x20}, {0x82, 0x61},
+                          {0x83, 0x00}, {0x83, 0x60}, {0x83, 0xAA}, {0x83, 0xBB},
+                          {0x81, 0x3F}, {0x81, 0x20}, {0x82, 0xE1}, {0x81, 0x3F}});
+    EXPECT_EQ(drive.seen, want);
+}
+
+TEST_F(DiskBus, ChannelsReadAndWriteThroughOpenFiles) {
+    drive.file = {'7', '3', ',', 0x0D};
+    name("I0");
+    call(0xFFBA, 15, 8, 15);                   // OPEN 15,8,15,"I0"
+    EXPECT_FALSE(call(0xFFC0).P & 1);
+    EXPECT_FALSE(call(0xFFC6, 0, 15).P & 1);   // CHKIN 15
+    std::string got;
+    for (int i = 0; i < 6; ++i) got += static_cast<char>(call(0xFFCF).A);
+    EXPECT_EQ(got, "73,\r\r\r");               // after the end only RETURN
+    call(0xFFCC);                              // CLRCHN: UNTALK
+    EXPECT_FALSE(call(0xFFC9, 0, 15).P & 1);   // CHKOUT 15
+    call(0xFFD2, 'X');
+    call(0xFFCC);                              // UNLISTEN
+    call(0xFFC3, 15);                          // CLOSE 15
+    Seq want = with_name({{0x81, 0x20}, {0x82, 0xFF}}, "I0",
+                         {{0x81, 0x3F}, {0x81, 0x40}, {0x82, 0x6F},
+                          {0x84, '7'}, {0x84, '3'}, {0x84, ','}, {0x84, 0x0D},
+                          {0x81, 0x5F}, {0x81, 0x20}, {0x82, 0x6F}, {0x83, 'X'}, {0x81, 0x3F},
+                          {0x81, 0x20}, {0x82, 0xEF}, {0x81, 0x3F}});
+    EXPECT_EQ(drive.seen, want);
+}
+
+}  // namespace
