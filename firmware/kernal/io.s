@@ -389,7 +389,9 @@ save_entry:
         sta STAH
         jmp (ISAVE)
 
-k_load: sta VERFCK
+; LOAD and SAVE take devices 1 and 4-30; only the disk drives answer.
+; C=0: FA is a drive; else the error has been reported (C=1, A = code).
+load_save_device:
         lda #0
         sta STATUS
         lda FA
@@ -399,11 +401,17 @@ k_load: sta VERFCK
         cmp #3
         beq @illegal
         jsr fa_is_disk
-        bcc disk_load
+        bcc @ok
         jmp not_present
 @illegal:
         lda #ERR_BAD_DEVICE
         jmp io_error
+@ok:    rts
+
+k_load: sta VERFCK
+        jsr load_save_device
+        bcc disk_load
+        rts
 
 disk_load:
         lda FNLEN
@@ -541,20 +549,9 @@ print_name:
         bne @l
 @d:     rts
 
-k_save: lda #0
-        sta STATUS
-        lda FA
-        beq @illegal
-        cmp #2
-        beq @illegal
-        cmp #3
-        beq @illegal
-        jsr fa_is_disk
+k_save: jsr load_save_device
         bcc disk_save
-        jmp not_present
-@illegal:
-        lda #ERR_BAD_DEVICE
-        jmp io_error
+        rts
 
 disk_save:
         lda FNLEN

@@ -204,14 +204,20 @@ hex2:   pha
         lsr
         lsr
         lsr
-        jsr @dig
+        jsr hex_digit
+        jsr CHROUT
         pla
         and #$0f
-@dig:   cmp #10
+        jsr hex_digit
+        jmp CHROUT
+
+; A = the hex digit for the nibble in A.
+hex_digit:
+        cmp #10
         bcc @n
         adc #'A' - '0' - 10 - 1
 @n:     adc #'0'
-        jmp CHROUT
+        rts
 
 space:  lda #' '
         jmp CHROUT
@@ -572,15 +578,8 @@ dis_line:
         ldy #0
         lda (MPTR),y
         sta MDIG                ; opcode
-        lsr
         tax
-        lda dis_mode,x
-        bcs @odd
-        lsr
-        lsr
-        lsr
-        lsr
-@odd:   and #$0f
+        jsr op_mode
         sta MIDX                ; addressing mode
         tax
         lda mode_length,x
@@ -899,22 +898,15 @@ asm_body:
         lsr
         lsr
         lsr
-        jsr @digit
+        jsr hex_digit
+        jsr @key
         pla
         and #$0f
-@digit: cmp #10
-        bcc @d
-        adc #'A' - '0' - 10 - 1
-@d:     adc #'0'
-        bne @key
+        jsr hex_digit
+        jmp @key
 
-; X = opcode with mnemonic AMNE and mode A; C=1 when there is none.
-find_op:
-        sta MDST
-        ldx #0
-@l:     lda dis_mnemonic,x
-        cmp AMNE
-        bne @n
+; A = addressing mode of opcode X (X kept).
+op_mode:
         txa
         lsr
         tay
@@ -925,6 +917,16 @@ find_op:
         lsr
         lsr
 @odd:   and #$0f
+        rts
+
+; X = opcode with mnemonic AMNE and mode A; C=1 when there is none.
+find_op:
+        sta MDST
+        ldx #0
+@l:     lda dis_mnemonic,x
+        cmp AMNE
+        bne @n
+        jsr op_mode
         cmp MDST
         beq @ok
 @n:     inx

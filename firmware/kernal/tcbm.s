@@ -42,14 +42,23 @@ talk_impl:
         sta USEKDY
         lda #$40
 bus_command:
+        pha
+        lda #$81
+        sta KDYCMD
+        pla
+        jsr send_keep
+        clc
+        rts
+
+; Send code KDYCMD, then byte A, keeping X and Y.
+send_keep:
         stx KDATA
         sty KDYNUM
         tay
-        lda #$81
+        lda KDYCMD
         jsr send
         ldx KDATA
         ldy KDYNUM
-        clc
         rts
 
 absent: lda USEKDY
@@ -69,15 +78,10 @@ tksa_impl:
         bmi @go
         pla
         jmp absent
-@go:    stx KDATA
-        sty KDYNUM
-        tay
-        lda #$82
-        jsr send
-        ldx KDATA
-        ldy KDYNUM
+@go:    lda #$82
+        sta KDYCMD
         pla
-        rts
+        jmp send_keep
 
 ; CIOUT: A = data byte for the listening drive. Registers preserved, C=0.
 ciout_impl:
@@ -88,13 +92,11 @@ ciout_impl:
         pla
         clc
         rts
-@go:    stx KDATA
-        sty KDYNUM
-        tay
-        lda #$83
-        jsr send
-        ldx KDATA
-        ldy KDYNUM
+@go:    lda #$83
+        sta KDYCMD
+        pla
+        pha
+        jsr send_keep
         pla
         clc
         rts
@@ -116,13 +118,7 @@ untlk_impl:
         sta USEKDY
         lda #$5f
 end_command:
-        stx KDATA
-        sty KDYNUM
-        tay
-        lda #$81
-        jsr send
-        ldx KDATA
-        ldy KDYNUM
+        jsr bus_command
 done:   clc
         rts
 
