@@ -91,9 +91,15 @@ window_full:
 ; ---------------------------------------------------------------------------
 ; Row helpers
 
-; PNT and USER for the cursor row.
+; PNT and USER for the cursor row (a cursor put off the screen by a
+; program comes back to its edge).
 ed_setline:
-        ldx TBLX
+        lda PNTR
+        cmp #SCREEN_COLS
+        bcc @col
+        lda #SCREEN_COLS - 1
+        sta PNTR
+@col:   ldx TBLX
         cpx #SCREEN_ROWS
         bcc @ok
         ldx #SCREEN_ROWS - 1
