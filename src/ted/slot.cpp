@@ -69,7 +69,7 @@ inline uint64_t noise(uint32_t cycle) {
     return static_cast<uint64_t>(v) << 32 | v;
 }
 
-void pixel_stage(Machine& m, unsigned hpos) {
+[[gnu::always_inline]] inline void pixel_stage(Machine& m, unsigned hpos) {
     TedChip& t = m.ted;
     if (t.BEAMY > kLastFrameLine || t.VD_PTR_BEAM > kLastCellOffset) return;
     uint8_t* beam = t.LINEBUF + t.VD_PTR_BEAM;
