@@ -200,7 +200,9 @@ key_logic:
         bcc @put
         cmp #$8d
         bcs @put
-        ; a function key plays its string
+        ; a function key plays its string (a held key does not restart it)
+        ldy KYNDX
+        bne @none
         sbc #$85 - 1            ; carry is clear here
         tax
         ldy fkey_number,x
