@@ -68,20 +68,16 @@ inline uint16_t with_hi(uint16_t v, uint8_t b) { return static_cast<uint16_t>((v
 
 void ted_power_on(Machine& m) {
     TedChip& t = m.ted;
-    t = TedChip{};
+    t = TedChip{};  // counters, pointers and buffers not named here start at 0
     std::memcpy(t.reg, kPowerOnRegisters, sizeof t.reg);
     t.TIMER1 = t.TIMER2 = t.TIMER3 = 0xFFFF;
     t.TIMER1_RELOAD = 0x8000;
     t.ff08_latch = 0xFF;
     t.HPOS = 0x31;
-    t.RASTER = 0;
-    t.BEAMY = 0;
     t.ISDMA = 1;
-    t.ISDMANOW = 0;
     t.slot_row = kRowNORF;
     t.SUBROW = 7;
     t.FLASH = 0xF0;
-    t.VMODE = 0;
     decode_control1(t);
     decode_control2(t);
     t.VMBSE = t.reg[kMatrixBase] & 0xF8;
