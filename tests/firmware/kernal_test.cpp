@@ -1094,3 +1094,36 @@ TEST_F(DiskBus, ChannelsReadAndWriteThroughOpenFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// With BASIC's split-screen mode in GRAPHM, the interrupt shows a bitmap above
+// raster line $A1 and text below it, every frame; without it, it leaves the
+// mode registers alone.
+TEST_F(Editor, SplitScreenInterruptSwitchesModesAtLineA1) {
+    b.m->mem.ram[0x83] = 0x60;                // split screen, hires
+    b.run(3);
+    auto run_to_line = [&](int line) {
+        for (int i = 0; i < kSlotsPerFrame * 2 && b.m->ted.RASTER != line; ++i) {
+            ted_slot(*b.m, b.host);
+            run_cpu_slice(*b.m);
+        }
+    };
+    for (int frame = 0; frame < 2; ++frame) {
+        run_to_line(0x60);
+        EXPECT_EQ(b.m->ted.reg[0x06] & 0x20, 0x20);   // bitmap at the top
+        EXPECT_EQ(b.m->ted.reg[0x12] & 0x3C, 0x08);   // from RAM at $2000
+        EXPECT_EQ(b.m->ted.reg[0x14] & 0xF8, 0x18);
+        run_to_line(0xB8);
+        EXPECT_EQ(b.m->ted.reg[0x06] & 0x20, 0);      // text below
+        EXPECT_EQ(b.m->ted.reg[0x12] & 0x04, 0x04);
+        EXPECT_EQ(b.m->ted.reg[0x14] & 0xF8, 0x08);
+    }
+    b.m->mem.ram[0x83] = 0;                   // back to text: nothing switches any more
+    b.run(3);
+    run_to_line(0x60);
+    EXPECT_EQ(b.m->ted.reg[0x06] & 0x20, 0);
+    EXPECT_EQ(b.m->ted.reg[0x0B], 0xCC);
+}
+
+}  // namespace
