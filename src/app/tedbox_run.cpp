@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (print_screen_text) std::fputs(screen_text(*machine).c_str(), stdout);
-    if (print_text_screen) std::fputs(text_dump(host->text).c_str(), stdout);
+    if (print_text_screen) std::fputs(text_dump_utf8(host->text).c_str(), stdout);
     if (screenshot_path && !write_machine_frame_png(screenshot_path, *machine)) {
         std::fprintf(stderr, "tedbox-run: cannot write %s\n", screenshot_path);
         return 1;

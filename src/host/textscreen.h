@@ -72,6 +72,8 @@ std::string text_row(const TextScreen& ts, int row);
 // The visible rows, one line each (trailing blanks removed), trailing empty
 // rows dropped.
 std::string text_dump(const TextScreen& ts);
+// The same as UTF-8 text, each CP437 glyph as its Unicode character.
+std::string text_dump_utf8(const TextScreen& ts);
 
 // Earlier input lines, recalled with Up and Down in text_read_line.
 constexpr int kLineHistorySize = 32;
