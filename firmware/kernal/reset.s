@@ -72,9 +72,7 @@ ioinit:
         inx
         cpx #$1a
         bne @ted
-        lda #$ff
-        sta TED_IRQ             ; clear whatever was pending (XOR with the flags)
-        lda TED_IRQ
+        lda TED_IRQ             ; acknowledge whatever was pending
         sta TED_IRQ
         rts
 @tia:   lda #$ff
