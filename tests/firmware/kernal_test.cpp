@@ -482,6 +482,23 @@ TEST_F(LineInput, ReturnOnAnEarlierLineReadsThatLine) {
     EXPECT_EQ(b.cursor_row(), 2);
 }
 
+TEST_F(LineInput, ReturnOnTheSecondRowReadsTheWholeLogicalLine) {
+    std::string longline = "10 REM " + std::string(50, 'Z');
+    b.print(longline + "\r" + "20 END\r");
+    b.call(kPlot, 0, 1, 5, false);             // onto the second row of line 10
+    std::string got;
+    b.begin_call(kChrin);
+    b.run(2);
+    b.tap(fw::kReturn);
+    for (int i = 0; i < 100 && b.wait_call(20); ++i) {
+        got += static_cast<char>(b.result().a);
+        if (got.back() == '\r') break;
+        b.begin_call(kChrin);
+    }
+    EXPECT_EQ(got, longline + "\r");
+    EXPECT_EQ(b.cursor_row(), 2);             // on the next logical line
+}
+
 TEST_F(LineInput, ReadsQuotedControlCodesBack) {
     b.print("\"\x93\x1C\"");                  // shown reversed inside the quotes
     b.print("\x13");
