@@ -1,3 +1,0 @@
-; BASIC cold start placeholder: the interpreter replaces this.
-        .segment "CODE"
-cold:   jmp cold

@@ -1,0 +1,169 @@
+; list.s: LIST and the detokeniser.
+; LIST [first][-[last]] prints the lines in range: number, a blank, the text
+; with every token outside quotes spelled out (through IQPLOP, so extensions
+; can list their own words). RUN/STOP ends it with BREAK.
+
+        .include "basic.inc"
+
+        .export st_list, qplop, qplop_default, escape_list, print_keyword
+        .export list_args, list_lines
+        .import linget, fndlin, syntax_error, linprt_ax, crdo, ready, keywords
+        .import error, break_check
+
+        .segment "CODE"
+
+st_list:
+        jsr list_args
+        jsr list_lines
+        jmp ready
+
+; Parse [first][-[last]] into LINNUM (default 0) and TMPLIN (default
+; 63999 and more; first alone: just that line).
+list_args:
+        lda #0
+        sta LINNUM
+        sta LINNUM + 1
+        lda #$ff
+        sta TMPLIN
+        sta TMPLIN + 1
+        jsr CHRGOT
+        bcs @nofirst
+        jsr linget
+        lda LINNUM
+        sta TMPLIN
+        lda LINNUM + 1
+        sta TMPLIN + 1
+        jsr CHRGOT
+@nofirst:
+        beq @done
+        cmp #TK_MINUS
+        bne @bad
+        lda #$ff
+        sta TMPLIN
+        sta TMPLIN + 1
+        jsr CHRGET
+        beq @done
+        bcs @bad
+        lda LINNUM
+        pha
+        lda LINNUM + 1
+        pha
+        jsr linget
+        lda LINNUM
+        sta TMPLIN
+        lda LINNUM + 1
+        sta TMPLIN + 1
+        pla
+        sta LINNUM + 1
+        pla
+        sta LINNUM
+        jsr CHRGOT
+        bne @bad
+@done:  rts
+@bad:   jmp syntax_error
+
+; List the lines from LINNUM to TMPLIN.
+list_lines:
+        jsr fndlin
+@line:  ldy #1
+        jsr FETFND
+        beq @done
+        jsr break_check
+        ldy #3
+        jsr FETFND
+        cmp TMPLIN + 1
+        bcc @show
+        bne @done
+        dey
+        jsr FETFND
+        cmp TMPLIN
+        beq @show
+        bcs @done
+@show:  ldy #3
+        jsr FETFND
+        pha
+        dey
+        jsr FETFND
+        tax
+        pla
+        jsr linprt_ax
+        lda #' '
+        jsr CHROUT
+        lda #0
+        sta LSTFLG
+        ldy #4
+@text:  jsr FETFND
+        beq @eol
+        sty SCANY
+        jsr qplop
+        ldy SCANY
+        iny
+        bne @text
+@eol:   jsr crdo
+        ldy #0
+        jsr FETFND
+        pha
+        iny
+        jsr FETFND
+        sta FNDPNT + 1
+        pla
+        sta FNDPNT
+        jmp @line
+@done:  rts
+
+; Print one byte of program text as LIST shows it. A = byte; the quote state
+; is in LSTFLG. Y may be changed.
+qplop:  jmp (IQPLOP)
+
+qplop_default:
+        cmp #'"'
+        bne @nq
+        pha
+        lda LSTFLG
+        eor #$ff
+        sta LSTFLG
+        pla
+@nq:    bit LSTFLG
+        bmi @raw
+        cmp #TK_ESCAPE
+        beq @esc
+        cmp #TK_PI
+        beq @raw
+        cmp #$80
+        bcc @raw
+        jmp print_keyword
+@esc:   jmp (IESCPR)
+@raw:   jmp CHROUT
+
+; Extension tokens: none built in; the escape byte is shown as it is.
+escape_list:
+        lda #TK_ESCAPE
+        jmp CHROUT
+
+; Print the keyword of token A ($80-$FD).
+print_keyword:
+        sec
+        sbc #$7f
+        tax                     ; X = 1 for the first keyword
+        lda #<keywords
+        sta INDEX1
+        lda #>keywords
+        sta INDEX1 + 1
+        ldy #0
+@find:  dex
+        beq @print
+@skip:  lda (INDEX1),y
+        inc INDEX1
+        bne @s
+        inc INDEX1 + 1
+@s:     asl                     ; C = last letter
+        bcc @skip
+        bcs @find
+@print: lda (INDEX1),y
+        pha
+        and #$7f
+        jsr CHROUT
+        iny
+        pla
+        bpl @print
+        rts
