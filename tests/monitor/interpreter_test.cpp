@@ -135,7 +135,8 @@ TEST(MonitorBreak, CtrlBreakEndsTheDumpAfterTheLineAndKeepsTheAddress) {
     machine_power_on(*m);
     m->cpu.PC = 0x3000;
     BreakingHost host;
-    ASSERT_NE(schedule_typing(host, 1000, "D\nU\n"), 0u);
+    std::string error;
+    ASSERT_TRUE(host.typist().add("D\nU\n", 1000, error)) << error;
     try {
         run_monitor(*m, host);
     } catch (const LoopJump&) {

@@ -11,7 +11,6 @@
 #include "core/bus.h"
 #include "core/machine.h"
 #include "host/headless/headless_host.h"
-#include "host/headless/typing.h"
 
 class MonitorTest : public ::testing::Test {
 protected:
@@ -28,9 +27,9 @@ protected:
     // Typed keys come late in the script, so the frame ends of a run never
     // take them: the waiting Monitor takes each one as it asks for input.
     void type(const std::string& text) {
-        uint32_t end = schedule_typing(host, typing_frame_, text.c_str());
-        ASSERT_NE(end, 0u) << "untypable text: " << text;
-        typing_frame_ = end;
+        std::string error;
+        ASSERT_TRUE(host.typist().add(text, typing_frame_, error)) << "untypable text: " << text << ": " << error;
+        typing_frame_ = host.typist().end_frame();
     }
 
     // Typing delivered before the frame-end keys of a run: a script is taken
