@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -485,10 +486,12 @@ TEST_F(LineInput, ReturnOnAnEarlierLineReadsThatLine) {
 TEST_F(LineInput, ReturnOnTheSecondRowReadsTheWholeLogicalLine) {
     std::string longline = "10 REM " + std::string(50, 'Z');
     b.print(longline + "\r" + "20 END\r");
-    b.call(kPlot, 0, 1, 5, false);             // onto the second row of line 10
     std::string got;
     b.begin_call(kChrin);
     b.run(2);
+    b.tap(fw::kUp);                           // up onto the second row of line 10
+    b.tap(fw::kUp);
+    for (int i = 0; i < 5; ++i) b.tap(fw::kRight);
     b.tap(fw::kReturn);
     for (int i = 0; i < 100 && b.wait_call(20); ++i) {
         got += static_cast<char>(b.result().a);
@@ -577,8 +580,8 @@ std::array<std::array<uint8_t, 8>, 256> read_glyph_sources() {
     std::array<std::array<uint8_t, 8>, 256> g{};
     std::array<bool, 256> seen{};
     for (int set = 0; set < 2; ++set) {
-        std::ifstream in(std::string(TEDBOX_FIXTURES_DIR "/../../firmware/charset/set") +
-                         (set ? "2" : "1") + ".txt");
+        const auto dir = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "firmware" / "charset";
+        std::ifstream in(dir / (set ? "set2.txt" : "set1.txt"));
         EXPECT_TRUE(in.good());
         std::string line;
         while (std::getline(in, line)) {
@@ -818,28 +821,29 @@ namespace {
 // --- banking and modules ------------------------------------------------------
 
 // A module image for a ROM slot: "CBM" header with the given module number;
-// its cold start stores the slot's bank configuration marker at $3700 and
-// returns (autostart modules would normally not return).
-void put_module(Machine& m, int bank, uint8_t module_number, uint8_t marker) {
+// its cold start stores a marker at $3700 and counts its calls in $3701,
+// then returns, or (as an autostart module does) keeps the machine.
+void put_module(Machine& m, int bank, uint8_t module_number, uint8_t marker, bool keep = false) {
     uint8_t* lo = m.mem.rom[bank * 2];
     const uint8_t code[] = {0x4C, 0x10, 0x80, 0x4C, 0x10, 0x80, module_number, 'C', 'B', 'M'};
     std::memcpy(lo, code, sizeof code);
-    const uint8_t cold[] = {0xA9, marker, 0x8D, 0x00, 0x37, 0xEE, 0x01, 0x37, 0x60};
+    const uint8_t cold[] = {0xA9, marker, 0x8D, 0x00, 0x37, 0xEE, 0x01, 0x37,
+                            static_cast<uint8_t>(keep ? 0x4C : 0x60), 0x18, 0x80};  // jmp * / rts
     std::memcpy(lo + 0x10, cold, sizeof cold);
 }
 
 TEST(Banking, ResetStartsAnAutostartModuleAndNotesEveryModule) {
     Booted b(60, [](Machine& m) {
-        put_module(m, 2, 1, 0x42);            // cartridge 1: autostart
+        put_module(m, 2, 1, 0x42, true);      // cartridge 1: autostart, takes over
         put_module(m, 3, 0, 0x43);            // cartridge 2: ordinary module
     });
     EXPECT_EQ(b.ram(0x3700), 0x42);
     EXPECT_EQ(b.ram(0x3701), 1);              // only the autostart module ran
     EXPECT_EQ(b.ram(0x05ED), 0);              // module numbers found per slot
     EXPECT_EQ(b.ram(0x05EE), 1);
-    EXPECT_EQ(b.ram(0x05EF), 0);
-    EXPECT_EQ(b.m->mem.low_bank, 0);          // back to the system bank
-    EXPECT_EQ(b.ram(0xFB), 0);
+    EXPECT_EQ(b.m->mem.low_bank, 2);          // running in its own bank
+    EXPECT_EQ(b.ram(0xFB), 2);
+    EXPECT_EQ(b.m->cpu.PC & 0xFFF0, 0x8010);
 }
 
 TEST(Banking, PhoenixCallsEachModulesColdStart) {
