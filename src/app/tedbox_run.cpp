@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "host/headless/headless_host.h"
 #include "input/typing.h"
 #include "host/png.h"
+#include "snapshot/snapshot.h"
 
 namespace {
 
@@ -36,7 +39,9 @@ void usage() {
                  "  --wav FILE          write the sound of the run (16-bit mono WAV)\n"
                  "  --screen-text       print the machine's 40 x 25 text screen at the end\n"
                  "  --load FILE         load a PRG or P00 file into RAM once the firmware has booted,\n"
-                 "                      as the file manager does (type RUN or its SYS to start it)\n");
+                 "                      as the file manager does (type RUN or its SYS to start it)\n"
+                 "  --snapshot-in FILE.c2f   restore a C2F snapshot right after start-up\n"
+                 "  --snapshot-out FILE.c2f  freeze the machine into a C2F snapshot at the end\n");
 }
 
 // The frame of the last key scheduled so far; --type continues after it.
@@ -100,6 +105,35 @@ bool parse_type(HeadlessHost& host, const char* spec, uint32_t type_at, std::str
     return true;
 }
 
+// Snapshots from and to host paths (long names too); the file image is the
+// snapshot subsystem's.
+bool restore_snapshot_file(Machine& m, Host& host, const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in), {}};
+    if (!snapshot_apply(m, host, image.data(), image.size())) return false;
+    // The cycle left in the frozen slot runs first, as when a front end
+    // gives the machine back.
+    step_one_cycle(m);
+    return true;
+}
+
+bool freeze_snapshot_file(Machine& m, Host& host, const char* path) {
+    // The run may have stopped inside an instruction: finish it first, as
+    // on entry to a front end.
+    try {
+        finish_instruction(m, host);
+    } catch (const LoopJump&) {
+        machine_reset(m);  // a halting opcode reset the machine
+    }
+    std::vector<uint8_t> image(kSnapshotBytes);
+    snapshot_encode(m, image.data());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,6 +145,8 @@ int main(int argc, char** argv) {
     bool print_text_screen = false;
     bool print_screen_text = false;
     const char* load_path = nullptr;
+    const char* snapshot_in = nullptr;
+    const char* snapshot_out = nullptr;
     uint32_t type_at = 0;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -141,6 +177,10 @@ int main(int argc, char** argv) {
             print_screen_text = true;
         } else if (!std::strcmp(a, "--load")) {
             load_path = value();
+        } else if (!std::strcmp(a, "--snapshot-in")) {
+            snapshot_in = value();
+        } else if (!std::strcmp(a, "--snapshot-out")) {
+            snapshot_out = value();
         } else if (!std::strcmp(a, "--text-screen")) {
             print_text_screen = true;
         } else if (!std::strcmp(a, "--wav")) {
@@ -159,6 +199,10 @@ int main(int argc, char** argv) {
     auto machine = std::make_unique<Machine>();
     machine_power_on(*machine);
     machine_start(*machine, *host);
+    if (snapshot_in && !restore_snapshot_file(*machine, *host, snapshot_in)) {
+        std::fprintf(stderr, "tedbox-run: cannot restore %s\n", snapshot_in);
+        return 1;
+    }
     bool load_failed = false;
     if (load_path) {
         // After the boot (whose NEW would clear a program loaded earlier) and
@@ -193,6 +237,10 @@ int main(int argc, char** argv) {
     }
     if (wav_path && !host->write_audio_wav(wav_path)) {
         std::fprintf(stderr, "tedbox-run: cannot write %s\n", wav_path);
+        return 1;
+    }
+    if (snapshot_out && !freeze_snapshot_file(*machine, *host, snapshot_out)) {
+        std::fprintf(stderr, "tedbox-run: cannot write %s\n", snapshot_out);
         return 1;
     }
     return 0;

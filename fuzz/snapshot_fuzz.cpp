@@ -1,0 +1,72 @@
+// Fuzzes the C2F restore: arbitrary bytes restored into a booted machine,
+// which then runs on for a while. A refused file must leave the machine
+// unchanged; an accepted one must leave it at an instruction boundary with
+// counters that the TED can run from.
+//
+// Input: the file image itself. Inputs shorter than a snapshot are padded
+// from a real one (so that the state block and the registers get explored),
+// and the raw input is tried as it stands as well.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/bus.h"
+#include "core/machine.h"
+#include "host/headless/headless_host.h"
+#include "snapshot/snapshot.h"
+
+namespace {
+
+struct Booted {
+    std::unique_ptr<Machine> m = std::make_unique<Machine>();
+    std::vector<uint8_t> image = std::vector<uint8_t>(kSnapshotBytes);
+    Booted() {
+        HeadlessHost host;
+        machine_power_on(*m);
+        machine_reset(*m);
+        for (int i = 0; i < 20000; ++i) {
+            ted_slot(*m, host);
+            run_cpu_slice(*m);
+        }
+        finish_instruction(*m, host);
+        snapshot_encode(*m, image.data());
+    }
+};
+
+void run_after_restore(Machine& m, HeadlessHost& host) {
+    try {
+        for (int i = 0; i < 3000; ++i) {
+            ted_slot(m, host);
+            run_cpu_slice(m);
+        }
+    } catch (const LoopJump&) {
+        // a halting opcode resets the machine: the run ends there
+    }
+}
+
+void try_image(const Booted& b, const uint8_t* data, size_t size) {
+    auto m = std::make_unique<Machine>(*b.m);
+    HeadlessHost host;
+    if (!snapshot_apply(*m, host, data, size)) {
+        if (std::memcmp(m.get(), b.m.get(), sizeof(Machine)) != 0) std::abort();
+        return;
+    }
+    if (!cpu_at_boundary(m->cpu) || m->cpu.irq_marker != kNoStep || m->cpu.slot_mode > 2) std::abort();
+    if (m->ted.HPOS > 63 || m->ted.RASTER > 511) std::abort();
+    run_after_restore(*m, host);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const Booted booted;
+    try_image(booted, data, size);
+    if (size < kSnapshotBytes) {
+        std::vector<uint8_t> padded = booted.image;
+        std::memcpy(padded.data(), data, size);
+        try_image(booted, padded.data(), padded.size());
+    }
+    return 0;
+}
