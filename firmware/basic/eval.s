@@ -99,8 +99,8 @@ eval_prec:
         tax
         lda prec_tab,x
         jmp @have
-@rel:   lda #0
-        sta OPMASK
+@rel:   ldx #0
+        stx OPMASK
 @relnx: sec
         sbc #TK_GREATER
         tax
@@ -528,8 +528,13 @@ find_simple:
         lda STREND + 1
         sta HIGHTR + 1
         jsr move_up
-        stx STREND
-        sty STREND + 1
+        lda STREND
+        clc
+        adc #7
+        sta STREND
+        bcc @s
+        inc STREND + 1
+@s:
         lda ARYTAB
         clc
         adc #7

@@ -529,7 +529,8 @@ st_on:  jsr getbyt
         cmp #TK_GOSUB
         bne @goto
         jmp st_gosub
-@goto:  jmp st_goto
+@goto:  jsr CHRGOT
+        jmp st_goto
 
 ; ---------------------------------------------------------------------------
 ; FOR var = start TO limit [STEP step]
@@ -737,17 +738,13 @@ trap_enter:
 
 ; RESUME [NEXT | line]
 st_resume:
-        php
         ldx TRAPBUSY
         bne @ok
-        plp
         ldx #ER_RESUME
         jmp error
-@ok:    lda #0
-        sta TRAPBUSY
-        lda #$ff
-        sta ERRNUM
-        plp
+@ok:    ldx #0
+        stx TRAPBUSY
+        jsr CHRGOT
         beq @again
         cmp #TK_NEXT
         beq @next

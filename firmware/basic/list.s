@@ -48,6 +48,7 @@ list_args:
         pha
         lda LINNUM + 1
         pha
+        jsr CHRGOT
         jsr linget
         lda LINNUM
         sta TMPLIN

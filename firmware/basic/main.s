@@ -208,7 +208,8 @@ store_line:
         cpx COUNT
         bcc @copy
 @relink:
-        jmp lnkprg
+        jsr lnkprg
+        jmp clear_vars
 
 ; Recompute every line's link from the text (each line ends with a 0).
 lnkprg: lda TXTTAB

@@ -499,9 +499,9 @@ strcmp: lda ARGMO
         cpy SUBLEN
         beq @greater            ; right ended first
         jsr FETCH2
-        sta SYNTMP
+        sta GCLEN
         jsr FETCH1
-        cmp SYNTMP
+        cmp GCLEN
         bcc @less
         bne @greater
         iny
