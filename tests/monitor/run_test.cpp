@@ -115,8 +115,10 @@ TEST_F(MonitorTest, F9StopsGoAndF11ResetsAndGoesOn) {
     char line[16];
     std::snprintf(line, sizeof line, "G %04X\n", reset_entry);
     type_at(host.frames(), line);
-    host.schedule_key(host.frames() + 30, 0x57);  // F11 pressed, released
-    host.schedule_key(host.frames() + 31, 0xD7);
+    // F11 pressed and released while G runs: after the typed line
+    const uint32_t f11 = host.typist().end_frame() + 30;
+    host.schedule_key(f11, 0x57);
+    host.schedule_key(f11 + 1, 0xD7);
     run("");
     EXPECT_EQ(m.cpu.PC, reset_entry) << screen();
 }
