@@ -11,6 +11,8 @@
 ;   G [addr]             continue (at addr) with the registers shown by R
 ;   F from to byte       fill (both ends included)
 ;   T from to dest       copy (both ends included; overlapping is fine)
+;   C from to dest       compare: the addresses in from..to that differ
+;   H from to bytes...   hunt: the addresses where the bytes (up to 8) start
 ;   L "name",dev         load at the file's own address
 ;   S "name",dev,from,to save from..to-1
 ;   X                    back to BASIC
@@ -457,6 +459,74 @@ cmd_t:  jsr three
         jmp @dl
 @dd:    rts
 @err:   jmp error
+
+HUNTBUF = $0100                 ; the bytes H looks for (bottom of the stack page)
+
+cmd_c:  jsr three
+        bcs @err
+        lda MVAL
+        sta SEDSAL
+        lda MVAL + 1
+        sta SEDSAL + 1
+        jsr newline
+        ldy #0
+@l:     lda (MPTR),y
+        cmp (SEDSAL),y
+        beq @same
+        jsr found
+@same:  inc SEDSAL
+        bne @n
+        inc SEDSAL + 1
+@n:     jsr STOP
+        beq @d
+        jsr step
+        bcc @l
+@d:     rts
+@err:   jmp error
+
+cmd_h:  ldx #MPTR
+        jsr get_addr
+        bcs @err
+        ldx #MEND
+        jsr get_addr
+        bcs @err
+        ldy #0
+@pat:   sty MDST
+        jsr get_hex
+        ldy MDST
+        bcs @got
+        lda MVAL
+        sta HUNTBUF,y
+        iny
+        cpy #8
+        bcc @pat
+@got:   sty MDST + 1            ; pattern length
+        tya
+        beq @err
+        jsr newline
+@l:     ldy #0
+@cmp:   lda (MPTR),y
+        cmp HUNTBUF,y
+        bne @next
+        iny
+        cpy MDST + 1
+        bcc @cmp
+        jsr found
+@next:  jsr STOP
+        beq @d
+        jsr step
+        bcc @l
+@d:     rts
+@err:   jmp error
+
+; Print MPTR as one of the addresses a search found.
+found:  ldx #MPTR
+        jsr hex4
+        jmp space
+
+newline:
+        lda #$0d
+        jmp CHROUT
 
 ; "name" then the device: sets up SETNAM/SETLFS. C=1 on a syntax error.
 file_args:
@@ -953,9 +1023,9 @@ is_hex_a:
         rts
 
 cmd_chars:
-        .byte "M>R;GXFTLSDA."
+        .byte "M>R;GXFTLSDA.CH"
 cmd_count = * - cmd_chars
-.define CMD_PROCS cmd_m, cmd_store, cmd_r, cmd_regs, cmd_g, cmd_x, cmd_f, cmd_t, cmd_l, cmd_s, cmd_d, cmd_a, cmd_dot
+.define CMD_PROCS cmd_m, cmd_store, cmd_r, cmd_regs, cmd_g, cmd_x, cmd_f, cmd_t, cmd_l, cmd_s, cmd_d, cmd_a, cmd_dot, cmd_c, cmd_h
 cmd_lo: .lobytes CMD_PROCS
 cmd_hi: .hibytes CMD_PROCS
 

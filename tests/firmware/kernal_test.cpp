@@ -798,6 +798,26 @@ TEST_F(Monitor, AssemblesAndOffersTheNextAddress) {
     EXPECT_NE(b.ram(0x3600), 0xD0);
 }
 
+TEST_F(Monitor, ComparesAndHunts) {
+    for (int i = 0; i < 16; ++i) {
+        b.m->mem.ram[0x3400 + i] = static_cast<uint8_t>(i);
+        b.m->mem.ram[0x3500 + i] = static_cast<uint8_t>(i);
+    }
+    b.m->mem.ram[0x3505] = 0xEE;
+    b.m->mem.ram[0x350C] = 0xEE;
+    b.m->mem.ram[0x3409] = 0x05;              // 05 06 at $3405 and 05 0A at $3409
+    b.begin_call(0xFF52);
+    b.run(5);
+    b.type("C 3400 340F 3500\n");
+    b.run(3);
+    EXPECT_GE(find_row("3405 3409 340C"), 0);
+    b.type("H 3400 340F 05 06\n");
+    b.run(3);
+    int r = find_row("3405");
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(b.line(r), "3405");
+}
+
 TEST_F(Monitor, BreakShowsTheRegistersAndGoContinues) {
     // LDA #$42, LDX #$17, BRK, (pad), then INC $3700 and a loop
     b.start_program(0x3600, {0x58, 0xA9, 0x42, 0xA2, 0x17, 0x00, 0xEA,
