@@ -600,6 +600,8 @@ std::array<std::array<uint8_t, 8>, 256> read_glyph_sources() {
             }
             for (int r = 0; r < 8; ++r) {
                 std::getline(in, line);
+                EXPECT_GE(line.size(), 8u) << "glyph " << first << " row " << r;
+                line.resize(8, '.');
                 uint8_t v = 0;
                 for (int c = 0; c < 8; ++c)
                     if (line[c] == '#') v |= static_cast<uint8_t>(0x80 >> c);
