@@ -12,9 +12,10 @@
 //
 // The field names in upper case are the names the Monitor shows.
 //
-// Not emulated: the TED's sound generator (passed to the sound subsystem),
-// the keyboard latch (computed by the input subsystem), the real chip's
-// sprite-less idle fetches and analogue video timing beyond the 57 x 312 grid.
+// Not here: the TED's sound generator (its registers are passed to the sound
+// subsystem) and the keyboard latch (computed by the input subsystem). The
+// picture is the 320 x 207 frame of colour bytes; borders beyond it, the
+// blanking intervals and the analogue signal are not produced.
 #pragma once
 #include <cstdint>
 
