@@ -19,6 +19,7 @@
 #include "input/typing.h"
 #include "host/png.h"
 #include "snapshot/snapshot.h"
+#include "tape/tape.h"
 
 namespace {
 
@@ -41,7 +42,34 @@ void usage() {
                  "  --load FILE         load a PRG or P00 file into RAM once the firmware has booted,\n"
                  "                      as the file manager does (type RUN or its SYS to start it)\n"
                  "  --snapshot-in FILE.c2f   restore a C2F snapshot right after start-up\n"
-                 "  --snapshot-out FILE.c2f  freeze the machine into a C2F snapshot at the end\n");
+                 "  --snapshot-out FILE.c2f  freeze the machine into a C2F snapshot at the end\n"
+                 "  --tape FILE.ctf     attach a CTF tape image to the datasette (device 1); PLAY is\n"
+                 "                      --keys SCROLLLOCK@FRAME, PLAY with RECORD NUMLOCK@FRAME\n");
+}
+
+// The DOS path under which the host file services show a host file, long
+// names through their 8.3 aliases ("C:\TMP\MYLONG~1.CTF").
+bool dos_path_of_host_file(const char* host_path, std::string& out) {
+    char* real = realpath(host_path, nullptr);
+    if (!real) return false;
+    const std::string path(real);
+    std::free(real);
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+    HostFiles view;
+    if (!files_init(view, dir.c_str())) return false;
+    std::string dos_dir;
+    files_current_directory(view, kDriveC, dos_dir);
+    HostDirEntry e;
+    for (FindResult r = files_find_first(view, "*.*", kAttrHidden, e); r == FindResult::found;
+         r = files_find_next(view, e)) {
+        std::string host;
+        if (files_host_path(view, e.name, host) && host == path) {
+            out = "C:\\" + dos_dir + (dos_dir.empty() ? "" : "\\") + e.name;
+            return true;
+        }
+    }
+    return false;
 }
 
 // The frame of the last key scheduled so far; --type continues after it.
@@ -147,6 +175,7 @@ int main(int argc, char** argv) {
     const char* load_path = nullptr;
     const char* snapshot_in = nullptr;
     const char* snapshot_out = nullptr;
+    const char* tape_path = nullptr;
     uint32_t type_at = 0;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -181,6 +210,8 @@ int main(int argc, char** argv) {
             snapshot_in = value();
         } else if (!std::strcmp(a, "--snapshot-out")) {
             snapshot_out = value();
+        } else if (!std::strcmp(a, "--tape")) {
+            tape_path = value();
         } else if (!std::strcmp(a, "--text-screen")) {
             print_text_screen = true;
         } else if (!std::strcmp(a, "--wav")) {
@@ -202,6 +233,15 @@ int main(int argc, char** argv) {
     if (snapshot_in && !restore_snapshot_file(*machine, *host, snapshot_in)) {
         std::fprintf(stderr, "tedbox-run: cannot restore %s\n", snapshot_in);
         return 1;
+    }
+    if (tape_path) {
+        // The image is attached as the file manager attaches it (it must open
+        // for reading and writing); the runner takes a host path.
+        std::string dos;
+        if (!dos_path_of_host_file(tape_path, dos) || !tape_attach_image(*machine, dos.c_str())) {
+            std::fprintf(stderr, "tedbox-run: cannot attach %s\n", tape_path);
+            return 1;
+        }
     }
     bool load_failed = false;
     if (load_path) {
