@@ -22,6 +22,7 @@ scnkey:
         lda #KEY_NONE
         sta KEYNEW
         sta KEYANY
+        sta KEYNEXT
         ldx #0                  ; key index
         ldy #0                  ; column
         lda #$fe
@@ -60,8 +61,11 @@ scnkey:
         bcc @next
         lda KEYNEW
         cmp #KEY_NONE
-        bne @next
+        bne @second
         stx KEYNEW
+        jmp @next
+@second:
+        stx KEYNEXT             ; a second new key: its turn comes next scan
         jmp @next
 @shift: lda #1
         bne @mod
@@ -82,6 +86,28 @@ scnkey:
         bcs @col
         lda #$ff
         sta KEYPORT
+        ; a second key that went down in the same scan counts as new next time
+        ldx KEYNEXT
+        cpx #KEY_NONE
+        beq @one
+        txa
+        and #7
+        tay
+        lda #$ff
+        clc
+@clrb:  rol
+        dey
+        bpl @clrb               ; A = all bits but the key's
+        pha
+        txa
+        lsr
+        lsr
+        lsr
+        tay
+        pla
+        and KEYPREV,y
+        sta KEYPREV,y
+@one:
         ; SHIFT + C= switches the character set, once per press
         lda SHFLAG
         and #3

@@ -350,6 +350,13 @@ TEST_F(Editor, OverlappingKeysAreAllTyped) {
         b.run(3);
         EXPECT_EQ(drain(), pair);
     }
+    b.down(key('q'));                         // two keys going down between two scans
+    b.down(key('p'));
+    b.run(4);
+    b.up(key('q'));
+    b.up(key('p'));
+    b.run(2);
+    EXPECT_EQ(drain(), "PQ");                 // both, in the order of the scan
 }
 
 TEST_F(Editor, HeldKeyRepeatsAfterTheDelay) {

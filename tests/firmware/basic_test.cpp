@@ -1,0 +1,393 @@
+// The built-in BASIC on the emulated machine, driven through the keyboard and
+// read back from the screen and RAM: start-up, line entry and LIST with the
+// machine's own token values, RUN, expressions and number output, strings,
+// variables in memory, control flow, errors, POKE, SYS and machine code
+// behind a SYS line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "firmware/basic_helpers.h"
+
+namespace {
+
+using basic_test::Basic;
+using basic_test::keywords;
+using basic_test::line_bytes;
+using basic_test::line_listing;
+using basic_test::packed;
+using basic_test::token_of;
+
+TEST(BasicStart, BannerFreeBytesAndPointers) {
+    Basic b;
+    ASSERT_TRUE(b.wait_idle(200));
+    std::string screen = b.text();
+    EXPECT_NE(screen.find("60671 BYTES FREE"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("READY."), std::string::npos);
+    EXPECT_EQ(b.ram16(0x2B), 0x1001);           // TXTTAB
+    EXPECT_EQ(b.ram16(0x2D), 0x1003);           // VARTAB of the empty program
+    EXPECT_EQ(b.ram16(0x2F), 0x1003);
+    EXPECT_EQ(b.ram16(0x31), 0x1003);
+    EXPECT_EQ(b.ram16(0x37), 0xFD00);           // MEMSIZ
+    EXPECT_EQ(b.ram16(0x33), 0xFD00);           // FRETOP
+    EXPECT_EQ(b.ram(0x1000), 0);
+    EXPECT_EQ(b.ram16(0x1001), 0);              // end link
+    // the BASIC vectors lead into the BASIC ROM
+    for (uint16_t v = 0x0300; v < 0x0312; v += 2) {
+        uint16_t target = b.ram16(v);
+        EXPECT_TRUE(target >= 0x8000 && target < 0xC000) << std::hex << v << " " << target;
+    }
+}
+
+TEST(BasicStart, ChrgetInRamReadsTheTextPointer) {
+    Basic b;
+    // TXTPTR before " 5:" at $3100: CHRGET skips the blank, gives '5' with C=0
+    b.poke_text(0x3100, " 5:");
+    b.m->mem.ram[0x3B] = 0xFF;
+    b.m->mem.ram[0x3C] = 0x30;
+    auto r = b.call(0x0473);
+    EXPECT_EQ(r.a, '5');
+    EXPECT_FALSE(r.carry());
+    EXPECT_EQ(b.ram16(0x3B), 0x3101);
+    r = b.call(0x0473);                          // ':' ends a statement
+    EXPECT_EQ(r.a, ':');
+    EXPECT_TRUE(r.zero());
+}
+
+TEST(BasicDirect, PrintEvaluatesWithPrecedence) {
+    Basic b;
+    b.enter("PRINT 2+3*4");
+    EXPECT_EQ(b.output_of("PRINT 2+3*4"), std::vector<std::string>{" 14"});
+}
+
+TEST(BasicDirect, NumbersPrintInTheMachinesFormat) {
+    // Nine significant digits, a blank or '-' in front, E notation below 0.01
+    // and from 1E+09 on, as the machine's BASIC prints them.
+    struct Case {
+        const char* expr;
+        const char* shown;
+    } cases[] = {
+        {"1/3", " .333333333"},    {"2/3", " .666666667"},      {"-5", "-5"},
+        {".1", " .1"},             {"123456789", " 123456789"}, {"1E9", " 1E+09"},
+        {".01", " .01"},           {".001", " 1E-03"},          {"2147483648", " 2.14748365E+09"},
+        {"-1.5E-10", "-1.5E-10"},  {"4/3*3", " 4"},             {"7/2", " 3.5"},
+        {"INT(-1.5)", "-2"},       {"SQR(16)", " 4"},           {"10^3", " 1000"},
+        {"NOT 0", "-1"},           {"5 AND 3", " 1"},           {"5 OR 3", " 7"},
+        {"1<2", "-1"},             {"2<=1", " 0"},              {"-2*-3", " 6"},
+    };
+    Basic b;
+    for (const Case& c : cases) {
+        std::string cmd = std::string("PRINT ") + c.expr;
+        b.enter(cmd);
+        auto out = b.output_of(cmd);
+        ASSERT_EQ(out.size(), 1u) << cmd;
+        EXPECT_EQ(out[0], c.shown) << cmd;
+    }
+}
+
+TEST(BasicDirect, PowerBindsTighterThanUnaryMinus) {
+    Basic b;
+    b.put_program({{10, "{PRINT} -2{^}2;2{^}-1;2{^}10;(-2){^}3;2{^}0.5"}});
+    b.enter("RUN");
+    EXPECT_EQ(b.output_of("RUN"), std::vector<std::string>{"-4  .5  1024 -8  1.41421356"});
+}
+
+TEST(BasicDirect, PrintSeparatorsAndZones) {
+    Basic b;
+    b.enter("PRINT \"A\",\"B\";\"C\";1;-2");
+    EXPECT_EQ(b.output_of("PRINT \"A\",\"B\";\"C\";1;-2"), std::vector<std::string>{"A         BC 1 -2"});
+    b.enter("PRINT TAB(5);\"X\";SPC(3);\"Y\"");
+    EXPECT_EQ(b.output_of("PRINT TAB(5);\"X\";SPC(3);\"Y\""), std::vector<std::string>{"     X   Y"});
+}
+
+TEST(BasicProgram, TypedProgramListsBackAndRuns) {
+    const std::vector<std::string> program = {
+        "10 FOR I=1 TO 3",
+        "20 GOSUB 100",
+        "30 NEXT I",
+        "40 PRINT \"DONE\"",
+        "50 END",
+        "100 PRINT \"I=\";I*2",
+        "110 RETURN",
+    };
+    Basic b;
+    // typed out of order: storage sorts by line number
+    for (int i : {6, 0, 1, 5, 2, 3, 4}) b.enter(program[static_cast<size_t>(i)]);
+    b.enter("LIST");
+    EXPECT_EQ(b.output_of("LIST"), program);
+    b.enter("RUN");
+    std::vector<std::string> expected = {"I= 2", "I= 4", "I= 6", "DONE"};
+    EXPECT_EQ(b.output_of("RUN"), expected);
+}
+
+TEST(BasicProgram, LinesAreReplacedDeletedAndListedByRange) {
+    Basic b;
+    b.enter("10 PRINT 1");
+    b.enter("20 PRINT 2");
+    b.enter("30 PRINT 3");
+    b.enter("20 PRINT \"TWO\"");
+    b.enter("30");
+    b.enter("5 REM FIRST");
+    b.enter("LIST");
+    EXPECT_EQ(b.output_of("LIST"), (std::vector<std::string>{"5 REM FIRST", "10 PRINT 1", "20 PRINT \"TWO\""}));
+    b.enter("LIST 10-");
+    EXPECT_EQ(b.output_of("LIST 10-"), (std::vector<std::string>{"10 PRINT 1", "20 PRINT \"TWO\""}));
+    b.enter("LIST -10");
+    EXPECT_EQ(b.output_of("LIST -10"), (std::vector<std::string>{"5 REM FIRST", "10 PRINT 1"}));
+    b.enter("LIST 20");
+    EXPECT_EQ(b.output_of("LIST 20"), (std::vector<std::string>{"20 PRINT \"TWO\""}));
+    b.enter("NEW");
+    EXPECT_EQ(b.ram16(0x1001), 0);
+    EXPECT_EQ(b.ram16(0x2D), 0x1003);
+}
+
+TEST(BasicTokens, TypedLineIsStoredWithTheMachinesTokenValues) {
+    Basic b;
+    // "?" is PRINT; text in quotes, after REM and in DATA stays as typed
+    b.enter("10 IF A<>B THEN ?\"FOR\";LEFT$(X$,2):GOTO 10");
+    b.enter("20 DATA PRINT,GOTO:REM TO");
+    std::vector<uint8_t> want = line_bytes(10, "{IF} A{<}{>}B {THEN} {PRINT}\"FOR\";{LEFT$}(X$,2):{GOTO} 10");
+    std::vector<uint8_t> want2 = line_bytes(20, "{DATA} PRINT,GOTO:{REM} TO");
+    uint16_t second = b.ram16(0x1001);
+    ASSERT_EQ(second, 0x1001 + 2 + want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(b.ram(static_cast<uint16_t>(0x1003 + i)), want[i]) << i;
+    for (size_t i = 0; i < want2.size(); ++i)
+        EXPECT_EQ(b.ram(static_cast<uint16_t>(second + 2 + i)), want2[i]) << i;
+    EXPECT_EQ(b.ram16(static_cast<uint16_t>(second + 2 + want2.size())), 0);
+}
+
+TEST(BasicTokens, EveryTokenOfTheMachineListsAsItsKeyword) {
+    // A program as the real machine stores it, each line holding a few
+    // tokens, built from the machine's token table; LIST must spell them.
+    const auto& k = keywords();
+    std::vector<std::pair<uint16_t, std::string>> lines;
+    std::vector<std::string> listing;
+    uint16_t number = 1000;
+    for (size_t i = 0; i < k.size(); i += 3) {
+        std::string text;
+        for (size_t j = i; j < i + 3 && j < k.size(); ++j) {
+            if (k[j] == "^") continue;           // shown as an arrow, checked below
+            text += "{" + k[j] + "} ";
+        }
+        lines.push_back({number, text});
+        listing.push_back(line_listing(number, text));
+        ++number;
+    }
+    lines.push_back({2000, "A=2{^}3:PRINT \"{PRINT}\""});    // power; a token inside quotes
+    Basic b;
+    b.put_program(lines);
+    for (size_t first = 0; first < listing.size(); first += 15) {
+        size_t last = std::min(first + 15, listing.size()) - 1;
+        std::string cmd = "LIST " + std::to_string(1000 + first) + "-" + std::to_string(1000 + last);
+        b.enter(cmd, 3000);
+        auto out = b.output_of(cmd);
+        std::vector<std::string> want(listing.begin() + static_cast<long>(first), listing.begin() + static_cast<long>(last + 1));
+        for (auto& w : want)
+            while (!w.empty() && w.back() == ' ') w.pop_back();
+        EXPECT_EQ(out, want) << cmd;
+    }
+    b.enter("LIST 2000");
+    int row = -1;
+    for (int r = 0; r < 25; ++r)
+        if (b.line(r).rfind("2000 ", 0) == 0) row = r;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(b.screen(row, 7), 0x1E);          // the up-arrow's screen code
+    // inside quotes the byte is not a token: shown as its character
+    EXPECT_EQ(b.line(row).substr(0, 7), "2000 A=");
+    EXPECT_EQ(b.line(row).substr(8, 9), "3:PRINT \"");
+}
+
+TEST(BasicProgram, RunsMachineCodeBehindASysLine) {
+    // 10 SYS 4109, the end link, then code at 4109 ($100D): border = 0,
+    // a mark in the screen's last row, back to BASIC.
+    Basic b;
+    b.put_program({{10, "{SYS}4109"}});
+    ASSERT_EQ(b.ram16(0x2D), 0x100D);
+    const std::vector<uint8_t> code = {
+        0xA9, 0x00, 0x8D, 0x19, 0xFF,   // lda #0; sta $FF19
+        0xA9, 0x01, 0x8D, 0xE7, 0x0F,   // lda #1 ('A'); sta $0FE7
+        0x60,                           // rts
+    };
+    for (size_t i = 0; i < code.size(); ++i) b.m->mem.ram[0x100D + i] = code[i];
+    b.set_vartab(static_cast<uint16_t>(0x100D + code.size()));  // as a loader sets it
+    b.enter("RUN");
+    EXPECT_EQ(b.m->ted.reg[0x19] & 0x7F, 0);
+    EXPECT_EQ(b.screen(24, 39), 1);
+    EXPECT_TRUE(b.wait_idle(10));
+    // the loaded code survived RUN's CLR (variables start behind it)
+    EXPECT_EQ(b.ram16(0x2D), 0x100D + code.size());
+}
+
+TEST(BasicMachine, PokeChangesTheBorder) {
+    Basic b;
+    EXPECT_EQ(b.m->ted.reg[0x19] & 0x7F, 0x6E);
+    b.enter("POKE 65305,0");
+    EXPECT_EQ(b.m->ted.reg[0x19] & 0x7F, 0x00);
+    b.enter("POKE 65305,PEEK(65305)+50");
+    EXPECT_EQ(b.m->ted.reg[0x19] & 0x7F, 50);
+}
+
+TEST(BasicMachine, SysPassesRegistersThroughTheSaveArea) {
+    Basic b;
+    // $3000: stx $3100; tay (Y = A); ldx #$55; inc $3101; rts
+    const std::vector<uint8_t> code = {0x8E, 0x00, 0x31, 0xA8, 0xA2, 0x55, 0xEE, 0x01, 0x31, 0x60};
+    for (size_t i = 0; i < code.size(); ++i) b.m->mem.ram[0x3000 + i] = code[i];
+    b.enter("POKE 2034,7:POKE 2035,9:SYS 12288");
+    EXPECT_EQ(b.ram(0x3100), 9);                 // X came from $07F3
+    EXPECT_EQ(b.ram(0x3101), 1);                 // the routine ran once
+    b.enter("PRINT PEEK(2036);PEEK(2035)");
+    EXPECT_EQ(b.output_of("PRINT PEEK(2036);PEEK(2035)"),
+              std::vector<std::string>{" 7  85"});  // Y = A, X = $55 back in $07F4/$07F3
+}
+
+TEST(BasicVariables, ValuesSitInTheMachinesVariableFormat) {
+    Basic b;
+    b.enter("A=1.5:B%=-2:C$=\"HI\":D=-1E-3");
+    uint16_t v = b.ram16(0x2D);
+    auto var = [&](int n) { return static_cast<uint16_t>(v + 7 * n); };
+    // float: name bytes plain
+    EXPECT_EQ(b.ram(var(0)), 'A');
+    EXPECT_EQ(b.ram(var(0) + 1), 0);
+    auto a = packed(1.5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(b.ram(static_cast<uint16_t>(var(0) + 2 + i)), a[static_cast<size_t>(i)]);
+    // integer: both name bytes with bit 7, value high byte first
+    EXPECT_EQ(b.ram(var(1)), 'B' | 0x80);
+    EXPECT_EQ(b.ram(var(1) + 1), 0x80);
+    EXPECT_EQ(b.ram(var(1) + 2), 0xFF);
+    EXPECT_EQ(b.ram(var(1) + 3), 0xFE);
+    // string: second name byte with bit 7, length and address of the text
+    EXPECT_EQ(b.ram(var(2)), 'C');
+    EXPECT_EQ(b.ram(var(2) + 1), 0x80);
+    EXPECT_EQ(b.ram(var(2) + 2), 2);
+    uint16_t text = static_cast<uint16_t>(b.ram(var(2) + 3) | b.ram(var(2) + 4) << 8);
+    EXPECT_EQ(b.ram(text), 'H');
+    EXPECT_EQ(b.ram(text + 1), 'I');
+    EXPECT_GE(text, b.ram16(0x33));              // in the string space
+    auto d = packed(-1e-3);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(b.ram(static_cast<uint16_t>(var(3) + 2 + i)), d[static_cast<size_t>(i)]);
+    EXPECT_EQ(b.ram16(0x2F), var(4));            // arrays start after them
+}
+
+TEST(BasicStrings, FunctionsAndConcatenation) {
+    struct Case {
+        const char* expr;
+        const char* shown;
+    } cases[] = {
+        {"LEFT$(\"HELLO\",2)+RIGHT$(\"HI\",1)", "HEI"},
+        {"MID$(\"HELLO\",2,3);MID$(\"HELLO\",4)", "ELLLO"},
+        {"LEN(\"ABC\");ASC(\"A\");CHR$(66)", " 3  65 B"},
+        {"STR$(12.5);VAL(\" -3.5E1X\")", " 12.5-35"},
+        {"\"AB\"<\"B\";\"A\"=\"A\";\"A\"<\"AB\";\"B\">\"AB\"", "-1 -1 -1 -1"},
+        {"HEX$(255);DEC(\"1F\")", "00FF 31"},
+        {"INSTR(\"HELLO\",\"LL\");INSTR(\"A\",\"B\")", " 3  0"},
+        {"ERR$(11)", "SYNTAX"},
+    };
+    Basic b;
+    for (const Case& c : cases) {
+        std::string cmd = std::string("PRINT ") + c.expr;
+        b.enter(cmd);
+        auto out = b.output_of(cmd);
+        ASSERT_EQ(out.size(), 1u) << cmd;
+        EXPECT_EQ(out[0], c.shown) << cmd;
+    }
+}
+
+TEST(BasicStrings, GarbageCollectionKeepsEveryStringInUse) {
+    // A small string space (top lowered to $2000) filled and refilled many
+    // times: every element must still hold what was last put there.
+    Basic b;
+    b.enter("10 POKE 55,0:POKE 56,32:CLR:DIM A$(20),B(20)");
+    b.enter("20 FOR I=1 TO 400:J=INT(RND(1)*21):A$(J)=STR$(I)+\"ABCDEFGHIJKLMNOP\":B(J)=I:NEXT");
+    b.enter("30 E=0:FOR J=0 TO 20:IF B(J) THEN IF A$(J)<>STR$(B(J))+\"ABCDEFGHIJKLMNOP\" THEN E=E+1");
+    b.enter("40 NEXT:PRINT \"ERRORS\";E;FRE(0)>0");
+    b.enter("RUN", 20000);
+    EXPECT_EQ(b.output_of("RUN"), std::vector<std::string>{"ERRORS 0 -1"});
+    EXPECT_LT(b.ram16(0x33), 0x2000);             // the strings live below the new top
+}
+
+TEST(BasicProgram, ControlFlowStatements) {
+    Basic b;
+    b.enter("10 FOR I=10 TO 1 STEP -4:PRINT I;:NEXT:PRINT");
+    b.enter("20 FOR I=1 TO 3:ON I GOSUB 100,110,120:NEXT:PRINT");
+    b.enter("30 IF 1=2 THEN PRINT \"NO\":ELSE PRINT \"ELSE\"");
+    b.enter("40 I=0:DO WHILE I<3:I=I+1:PRINT I;:LOOP:PRINT");
+    b.enter("50 DO:I=I-1:IF I=1 THEN EXIT");
+    b.enter("60 LOOP:PRINT \"EXIT\";I");
+    b.enter("70 DEF FNS(X)=X*X+1:PRINT FNS(3);X");
+    b.enter("80 RESTORE 200:READ A$,N:PRINT A$;N:END");
+    b.enter("100 PRINT \"A\";:RETURN");
+    b.enter("110 PRINT \"B\";:RETURN");
+    b.enter("120 PRINT \"C\";:RETURN");
+    b.enter("190 DATA NOT THIS");
+    b.enter("200 DATA \"X,Y\",-7");
+    b.enter("RUN", 3000);
+    std::vector<std::string> want = {" 10  6  2", "ABC", "ELSE", " 1  2  3", "EXIT 1", " 10  0", "X,Y-7"};
+    EXPECT_EQ(b.output_of("RUN"), want);
+}
+
+TEST(BasicErrors, MessagesInTheMachinesStyle) {
+    Basic b;
+    b.enter("FOO");
+    EXPECT_EQ(b.output_of("FOO"), std::vector<std::string>{"?SYNTAX  ERROR"});
+    b.enter("10 GOTO 20");
+    b.enter("RUN");
+    EXPECT_EQ(b.output_of("RUN"), std::vector<std::string>{"?UNDEF'D STATEMENT  ERROR IN 10"});
+    b.enter("PRINT 1/0");
+    EXPECT_EQ(b.output_of("PRINT 1/0"), std::vector<std::string>{"?DIVISION BY ZERO  ERROR"});
+    b.enter("X$=1");
+    EXPECT_EQ(b.output_of("X$=1"), std::vector<std::string>{"?TYPE MISMATCH  ERROR"});
+    b.enter("LOAD \"X\",4");
+    EXPECT_EQ(b.output_of("LOAD \"X\",4"), std::vector<std::string>{"?DEVICE NOT PRESENT  ERROR"});
+    b.enter("RETURN");
+    EXPECT_EQ(b.output_of("RETURN"), std::vector<std::string>{"?RETURN WITHOUT GOSUB  ERROR"});
+    b.enter("CONT");
+    EXPECT_EQ(b.output_of("CONT"), std::vector<std::string>{"?CAN'T CONTINUE  ERROR"});
+}
+
+TEST(BasicErrors, TrapCatchesAnErrorAndResumeGoesOn) {
+    Basic b;
+    b.enter("10 TRAP 100:PRINT 1/0:PRINT \"ON\":END");
+    b.enter("100 PRINT ER;EL;ERR$(ER):RESUME NEXT");
+    b.enter("RUN");
+    EXPECT_EQ(b.output_of("RUN"), (std::vector<std::string>{" 20  10 DIVISION BY ZERO", "ON"}));
+}
+
+TEST(BasicErrors, RunStopBreaksAndContContinues) {
+    Basic b;
+    b.enter("10 I=I+1:GOTO 10");
+    b.type("RUN\n");
+    b.run(30);
+    b.tap(fw::kStop);
+    ASSERT_TRUE(b.wait_idle(100));
+    auto out = b.output_of("RUN");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], "BREAK IN 10");
+    b.enter("PRINT I>0");
+    EXPECT_EQ(b.output_of("PRINT I>0"), std::vector<std::string>{"-1"});
+    b.type("CONT\n");
+    b.run(30);
+    b.tap(fw::kStop);
+    ASSERT_TRUE(b.wait_idle(100));
+    EXPECT_EQ(b.output_of("CONT"), std::vector<std::string>{"BREAK IN 10"});
+}
+
+TEST(BasicInput, InputAndGetTakeTypedValues) {
+    Basic b;
+    b.enter("10 INPUT \"NAME\";N$:INPUT A,B:PRINT N$;A+B");
+    b.type("RUN\n");
+    b.run(20);
+    b.type("BOB\n");
+    b.run(20);
+    b.type("1,2\n");
+    ASSERT_TRUE(b.wait_idle(300));
+    EXPECT_EQ(b.output_of("RUN"), (std::vector<std::string>{"NAME? BOB", "? 1,2", "BOB 3"}));
+    b.enter("20 GETKEY K$:PRINT \"KEY \";K$;ASC(K$)");
+    b.type("GOTO 20\n");
+    b.run(20);
+    b.type("Q");
+    ASSERT_TRUE(b.wait_idle(200));
+    EXPECT_EQ(b.output_of("GOTO 20"), std::vector<std::string>{"KEY Q 81"});
+}
+
+}  // namespace
