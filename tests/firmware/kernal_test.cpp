@@ -1105,6 +1105,22 @@ TEST_F(DiskBus, LoadWithItsOwnAddressAndAMissingFile) {
     EXPECT_EQ(drive.seen.back(), std::make_pair(uint8_t{0x81}, uint8_t{0x3F}));  // still closed
 }
 
+TEST_F(DiskBus, VerifyComparesWithoutStoring) {
+    bus.ram[0x5000] = 0x11;
+    bus.ram[0x5001] = 0x99;
+    drive.file = {0x00, 0x50, 0x11, 0x22};
+    name("V");
+    call(0xFFBA, 1, 8, 1);
+    CpuCore r = call(0xFFD5, 1, 0x00, 0x10);   // VERIFY
+    EXPECT_FALSE(r.P & 1);
+    EXPECT_EQ(bus.ram[0x90] & 0x10, 0x10);     // mismatch reported in ST
+    EXPECT_EQ(bus.ram[0x5001], 0x99);          // memory untouched
+    drive = FakeDrive{};
+    drive.file = {0x00, 0x50, 0x11, 0x99};
+    call(0xFFD5, 1, 0x00, 0x10);
+    EXPECT_EQ(bus.ram[0x90] & 0x10, 0);
+}
+
 TEST_F(DiskBus, SaveSendsAddressAndData) {
     bus.ram[0x6000] = 0xAA;
     bus.ram[0x6001] = 0xBB;
