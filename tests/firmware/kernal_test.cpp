@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -979,6 +980,7 @@ struct FakeDrive {
     std::vector<std::pair<uint8_t, uint8_t>> seen;  // (code, byte); requests as ($84, byte sent)
     std::vector<uint8_t> file;
     bool missing = false;                           // requests fail with status 2
+    size_t fail_at = SIZE_MAX;                      // requests from this byte on fail
     size_t pos = 0;
     uint8_t pa = 0, last_code = 0;
     bool dav_high = true, skip = false;
@@ -1003,7 +1005,7 @@ struct FakeDrive {
     void strobe(uint8_t* port) {
         if (port[3] == 0 && pa == 0x84) {
             skip = true;
-            if (missing || pos >= file.size()) {
+            if (missing || pos >= file.size() || pos >= fail_at) {
                 port[1] |= 2;
                 seen.push_back({0x84, 0});
                 return;
@@ -1119,6 +1121,20 @@ TEST_F(DiskBus, VerifyComparesWithoutStoring) {
     drive.file = {0x00, 0x50, 0x11, 0x99};
     call(0xFFD5, 1, 0x00, 0x10);
     EXPECT_EQ(bus.ram[0x90] & 0x10, 0);
+}
+
+// A drive whose channel failed refuses every further request: the LOAD
+// ends with LOAD ERROR (29) and closes the file, instead of asking forever.
+TEST_F(DiskBus, LoadEndsWhenTheDriveFailsInTheMiddle) {
+    drive.file = {0x00, 0x50, 1, 2, 3, 4};
+    drive.fail_at = 4;
+    name("BAD");
+    call(0xFFBA, 1, 8, 1);
+    CpuCore r = call(0xFFD5, 0, 0x00, 0x10);
+    EXPECT_TRUE(r.P & 1);
+    EXPECT_EQ(r.A, 29);
+    EXPECT_EQ(bus.ram[0x5001], 2);
+    EXPECT_EQ(drive.seen.back(), std::make_pair(uint8_t{0x81}, uint8_t{0x3F}));
 }
 
 TEST_F(DiskBus, SaveSendsAddressAndData) {
