@@ -63,7 +63,7 @@ enum LineEvent : uint8_t {
     kEventLineStart,      // $37
 };
 
-struct SlotInfo {
+struct alignas(4) SlotInfo {
     bool output;
     LineEvent event;
     uint8_t next_hpos;
