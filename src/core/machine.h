@@ -9,6 +9,7 @@
 #include "core/memory.h"
 #include "cpu/cpu.h"
 #include "drive/drive.h"
+#include "filemanager/directory_table.h"
 #include "filemanager/filemanager.h"
 #include "input/input.h"
 #include "monitor/monitor.h"
@@ -42,6 +43,8 @@ struct Machine {
     Joysticks joysticks;
     SoundState sound;
     DriveUnit drives[2];        // device 8, device 9
+    DriveShared drive_shared;   // status fields, directory snapshot, scratch buffers of both drives
+    DirectoryTable directory_table;  // the current PC directory (file panel, PC-file drives)
     TapeDeck tape;
     MonitorState monitor;
     FileManagerState file_manager;

@@ -120,10 +120,10 @@ TEST_F(MemoryTest, BankSelectIgnoresData) {
 }
 
 TEST_F(MemoryTest, TiaPagesReachTheirDrives) {
-    wr(0xFEE0 + 2, 0x12);  // device 8
-    wr(0xFEC0 + 2, 0x34);  // device 9
-    EXPECT_EQ(m->drives[0].tia.reg[2], 0x12);
-    EXPECT_EQ(m->drives[1].tia.reg[2], 0x34);
+    wr(0xFEE0 + 3, 0x12);  // device 8, DDRA (stored as written)
+    wr(0xFEC0 + 3, 0x34);  // device 9
+    EXPECT_EQ(m->drives[0].tia.reg[3], 0x12);
+    EXPECT_EQ(m->drives[1].tia.reg[3], 0x34);
     EXPECT_EQ(rd(0xFEE6), 0xFF);  // registers 6 and 7 do not exist
     EXPECT_EQ(rd(0xFEC7), 0xFF);
 }
