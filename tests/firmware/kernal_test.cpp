@@ -899,6 +899,26 @@ TEST(Banking, FetchlReadsAnotherBank) {
     EXPECT_EQ(b.m->mem.high_bank, 0);
 }
 
+TEST(Banking, LongCallsARoutineInAnotherBank) {
+    Booted b(60, [](Machine& m) {
+        // cartridge 1, low half, at $8020: A = the byte at $8007, X + 1, carry set
+        const uint8_t code[] = {0xAD, 0x07, 0x80, 0xE8, 0x38, 0x60};  // lda $8007; inx; sec; rts
+        std::memcpy(m.mem.rom[4] + 0x20, code, sizeof code);
+        m.mem.rom[4][7] = 'C';
+    });
+    b.m->mem.ram[0x05F0] = 0x20;              // LNGJMP = $8020
+    b.m->mem.ram[0x05F1] = 0x80;
+    b.m->mem.ram[0x05F2] = 0x00;              // A, X, P passed in
+    b.m->mem.ram[0x05F3] = 0x41;
+    b.m->mem.ram[0x05F4] = 0x00;
+    b.call(0xFCFA, 0, 0x02);                  // from configuration 0 to 2
+    EXPECT_EQ(b.ram(0x05F2), 'C');
+    EXPECT_EQ(b.ram(0x05F3), 0x42);
+    EXPECT_EQ(b.ram(0x05F4) & 0x01, 0x01);    // its carry comes back
+    EXPECT_EQ(b.m->mem.low_bank, 0);
+    EXPECT_EQ(b.ram(0xFB), 0);
+}
+
 TEST(Banking, RunStopAtAWarmResetEntersTheMonitor) {
     Booted b;
     b.down(fw::kStop);
