@@ -11,7 +11,7 @@
         .include "kpriv.inc"
 
         .export cint, ed_print, ed_basin_kbd, ed_basin_screen, plot, screen_size
-        .export ed_setline, pet_to_sc
+        .export ed_setline, pet_to_sc, index_bit
         .import key_logic, kbd_get, cursor_update
 
         .segment "LINETAB"
@@ -126,8 +126,9 @@ row_ptrs:
         sta SAL + 1
         rts
 
-; Y = byte of BITABL, A = bit for row X. X is kept.
-row_bit:
+; Y = X / 8, A = the bit for X mod 8 (for BITABL: the byte and bit of row
+; X). X is kept.
+index_bit:
         txa
         and #7
         tay
@@ -143,18 +144,18 @@ row_bit:
 
 ; Z=0 when row X continues the row above. X is kept.
 is_linked:
-        jsr row_bit
+        jsr index_bit
         and BITABL,y
         rts
 
 set_link:
-        jsr row_bit
+        jsr index_bit
         ora BITABL,y
         sta BITABL,y
         rts
 
 clr_link:
-        jsr row_bit
+        jsr index_bit
         eor #$ff
         and BITABL,y
         sta BITABL,y

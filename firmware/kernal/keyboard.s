@@ -9,7 +9,7 @@
         .include "kpriv.inc"
 
         .export scnkey, key_logic, kbd_get, k_stop, defkey_impl
-        .import k_clrchn
+        .import k_clrchn, index_bit
 
         .segment "CODE"
 
@@ -90,21 +90,8 @@ scnkey:
         ldx KEYNEXT
         cpx #KEY_NONE
         beq @one
-        txa
-        and #7
-        tay
-        lda #$ff
-        clc
-@clrb:  rol
-        dey
-        bpl @clrb               ; A = all bits but the key's
-        pha
-        txa
-        lsr
-        lsr
-        lsr
-        tay
-        pla
+        jsr index_bit
+        eor #$ff
         and KEYPREV,y
         sta KEYPREV,y
 @one:
@@ -142,19 +129,7 @@ scnkey:
 @nonew: ldx LSTX                ; still holding the key of the last press?
         cpx #KEY_NONE
         beq @other
-        txa
-        lsr
-        lsr
-        lsr
-        tay
-        txa
-        and #7
-        tax
-        lda #0
-        sec
-@bit:   rol
-        dex
-        bpl @bit
+        jsr index_bit
         and KEYPREV,y
         beq @other
         ldx LSTX
