@@ -18,7 +18,7 @@
         .export frmevl, frmnum, eval_default, eval_prec, getbyt, getnum, chkcom
         .export chkopn, chkcls, synchr, ptrget, st_let, st_dim, st_def
         .export txtptr_back, isletter, parse_name, find_simple, getbyt_chkcom
-        .export umul16, div24, let_store, fn_name
+        .export umul16, div24, let_store, fn_name, ptrget_forpnt
         .import syntax_error, type_error, memory_error, fcerr, undef_error
         .import direct_error, error, check_room, move_up, chknum, chkstr
         .import fin, strlit, concat, strcmp, assign_string, frefac, push_temp
@@ -477,13 +477,7 @@ find_simple:
         lda LOWTR + 1
         sbc ARYTAB + 1
         bcs @absent
-        ldy #0
-        jsr FETLOW
-        cmp VARNAM
-        bne @next
-        iny
-        jsr FETLOW
-        cmp VARNAM + 1
+        jsr name_at_lowtr
         beq @found
 @next:  lda LOWTR
         clc
@@ -631,13 +625,7 @@ array_ref:
         lda LOWTR + 1
         sbc STREND + 1
         bcs @create
-        ldy #0
-        jsr FETLOW
-        cmp VARNAM
-        bne @next
-        iny
-        jsr FETLOW
-        cmp VARNAM + 1
+        jsr name_at_lowtr
         beq @found
 @next:  ldy #2
         jsr FETLOW
@@ -905,6 +893,17 @@ array_ref:
         sta DIMFLG
         rts
 
+; Z=1 when the name at LOWTR is VARNAM.
+name_at_lowtr:
+        ldy #0
+        jsr FETLOW
+        cmp VARNAM
+        bne @done
+        iny
+        jsr FETLOW
+        cmp VARNAM + 1
+@done:  rts
+
 ; MULR = MULA * MULB (16 bits); C=1 on overflow. MULB is used up.
 umul16: lda #0
         sta MULR
@@ -948,10 +947,7 @@ st_let: jsr parse_name
 @target:
         lda #0
         sta SUBFLG
-        lda VARPNT
-        sta FORPNT
-        lda VARPNT + 1
-        sta FORPNT + 1
+        jsr set_forpnt
         lda VALTYP
         pha
         lda INTFLG
@@ -984,6 +980,16 @@ let_store:
         sta (FORPNT),y
         rts
 @str:   jmp assign_string
+
+; ptrget, and FORPNT = VARPNT: the variable to store into.
+ptrget_forpnt:
+        jsr ptrget
+set_forpnt:
+        lda VARPNT
+        sta FORPNT
+        lda VARPNT + 1
+        sta FORPNT + 1
+        rts
 
 ; DIM var(dims)[, ...]
 st_dim: lda #$80
@@ -1046,18 +1052,16 @@ special_let:
         lda #0
         sta TIME24 + 1
         sta TIME24 + 2
-        lda #60
+        lda #2
+        sta COUNT               ; minutes, seconds
+@field: lda #60
         jsr mul24
         jsr two_digits
         cmp #60
         bcs @bad
         jsr add24
-        lda #60
-        jsr mul24
-        jsr two_digits
-        cmp #60
-        bcs @bad
-        jsr add24
+        dec COUNT
+        bne @field
         lda #60
         jsr mul24
         lda TIME24

@@ -15,7 +15,7 @@
         .export st_if, st_on, st_rem, st_data, st_else, st_for, st_next, st_clr
         .export st_new, st_restore, st_tron, st_troff, st_trap, st_resume
         .export st_do, st_loop, st_exit, trap_enter, goto_linnum, skip_statement
-        .export rstack_alloc, find_for, st_go
+        .export rstack_alloc, find_for, st_go, next_text_line
         .import error, ready, syntax_error, undef_error, memory_error, type_error
         .import linget, fndlin, fndlin_from, stxtpt, clearc, scratch, restore_data
         .import reset_temps, linprt_ax, frmevl, frmnum, getbyt, st_let, ptrget
@@ -40,22 +40,11 @@ newstt: jsr STOP
 @eol:   lda CURLIN + 1
         cmp #$ff
         beq direct_end
-        ldy #2
-        jsr FETTXT              ; link high byte of the next line
-        beq end_program
-        iny
-        jsr FETTXT
+        jsr next_text_line
+        bcs end_program
         sta CURLIN
-        iny
-        jsr FETTXT
-        sta CURLIN + 1
-        lda TXTPTR
-        clc
-        adc #4
-        sta TXTPTR
-        bcc @trace
-        inc TXTPTR + 1
-@trace: lda TRCFLG
+        stx CURLIN + 1
+        lda TRCFLG
         beq gone_vec
         lda #'['
         jsr CHROUT
@@ -72,6 +61,29 @@ direct_end:
 end_program:
         jsr save_cont
         jmp ready
+
+; TXTPTR at the 0 that ends a line: C=1 when no line follows; else A/X =
+; the next line's number and TXTPTR at the byte before its text.
+next_text_line:
+        ldy #2
+        jsr FETTXT              ; link high byte
+        sec
+        beq @done
+        iny
+        jsr FETTXT
+        pha
+        iny
+        jsr FETTXT
+        tax
+        lda TXTPTR
+        clc
+        adc #4
+        sta TXTPTR
+        bcc @t
+        inc TXTPTR + 1
+@t:     pla
+        clc
+@done:  rts
 
 gone_default:
         lda TXTPTR
@@ -267,6 +279,8 @@ st_gosub:
 push_place:
         sta (TOS),y
         iny
+; CURLIN and TXTPTR into the entry at TOS from offset Y.
+store_place:
         lda CURLIN
         sta (TOS),y
         iny
@@ -591,18 +605,7 @@ st_for: lda #$80
         tay
         jsr pull_pack           ; limit at +9
         ldy #14
-        lda CURLIN
-        sta (TOS),y
-        iny
-        lda CURLIN + 1
-        sta (TOS),y
-        iny
-        lda TXTPTR
-        sta (TOS),y
-        iny
-        lda TXTPTR + 1
-        sta (TOS),y
-        rts
+        jmp store_place
 
 ; NEXT [var[,var...]]
 st_next:
@@ -848,24 +851,13 @@ skip_to_loop:
         jsr FETTXT
         bne @colon
         ; end of line: next line, if any
-        ldy #2
-        jsr FETTXT
-        bne @nextline
+        jsr next_text_line
+        bcc @nextline
         ldx #ER_NOLOOP
         jmp error
 @nextline:
-        iny
-        jsr FETTXT
         sta CURLIN
-        iny
-        jsr FETTXT
-        sta CURLIN + 1
-        lda TXTPTR
-        clc
-        adc #4
-        sta TXTPTR
-        bcc @colon
-        inc TXTPTR + 1
+        stx CURLIN + 1
 @colon: jsr CHRGET              ; first character of the next statement
         beq @stmt
         cmp #TK_DO

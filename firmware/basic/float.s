@@ -480,15 +480,16 @@ fmul:   lda FAC
         dex
         bne @loop
         lda FACHO
+        sta RESHO + 4
+; FAC's mantissa and rounding byte from RESHO..RESHO+4, then finish.
+res_to_fac:
+        ldx #3
+@copy:  lda RESHO,x
+        sta FACHO,x
+        dex
+        bpl @copy
+        lda RESHO + 4
         sta FACOV
-        lda RESHO
-        sta FACHO
-        lda RESHO + 1
-        sta FACMOH
-        lda RESHO + 2
-        sta FACMO
-        lda RESHO + 3
-        sta FACLO
         jmp finish
 
 ; ---------------------------------------------------------------------------
@@ -564,17 +565,7 @@ fdiv:   lda FAC
         rol RTOP
         dex
         bne @loop
-        lda RESHO
-        sta FACHO
-        lda RESHO + 1
-        sta FACMOH
-        lda RESHO + 2
-        sta FACMO
-        lda RESHO + 3
-        sta FACLO
-        lda RESHO + 4
-        sta FACOV
-        jmp finish
+        jmp res_to_fac
 
 ; ---------------------------------------------------------------------------
 ; Sign, comparison, absolute value, negation.

@@ -7,7 +7,7 @@
 
         .export st_list, qplop, qplop_default, escape_list, print_keyword
         .export list_args, list_lines
-        .import linget, fndlin, syntax_error, linprt_ax, crdo, ready, keywords
+        .import fnd_next, linget, fndlin, syntax_error, linprt_ax, crdo, ready, keywords
         .import error, break_check
 
         .segment "CODE"
@@ -101,14 +101,7 @@ list_lines:
         iny
         bne @text
 @eol:   jsr crdo
-        ldy #0
-        jsr FETFND
-        pha
-        iny
-        jsr FETFND
-        sta FNDPNT + 1
-        pla
-        sta FNDPNT
+        jsr fnd_next
         jmp @line
 @done:  rts
 

@@ -9,7 +9,7 @@
 
         .export main, main_default, inlin, linget, fndlin, fndlin_from
         .export lnkprg, scratch, clearc, clear_vars, warm_clear, restore_data
-        .export move_up, move_down, check_room, reset_temps, stxtpt, rstack_reset
+        .export fnd_next, move_up, move_down, check_room, reset_temps, stxtpt, rstack_reset
         .export exec_direct
         .import crunch, store_crunched, syntax_error, memory_error, long_error
         .import gone_vec, fout, givuf
@@ -122,7 +122,12 @@ fndlin_from:
         rts
 @no:    clc
         rts
-@next:  ldy #0
+@next:  jsr fnd_next
+        jmp @loop
+
+; FNDPNT = the line after it (its link).
+fnd_next:
+        ldy #0
         jsr FETFND
         pha
         iny
@@ -130,7 +135,7 @@ fndlin_from:
         sta FNDPNT + 1
         pla
         sta FNDPNT
-        jmp @loop
+        rts
 
 ; Store the tokenised line (BUF, Y = length with its 0) as line LINNUM.
 store_line:

@@ -18,7 +18,7 @@
         .import sign, givayf, int_fac, fabs, givuf, sngflt, garbag, getadr
         .import fcerr, error, syntax_error, strout, crdo, frefac, chkstr
         .import print_string, break_check, linget, fndlin, lnkprg, clear_vars
-        .import ready, move_down, list_lines, list_args, chkcls, chkopn
+        .import fnd_next, ready, move_down, list_lines, list_args, chkcls, chkopn
         .import fout
 
 SNDTIME2    = $02EB     ; jiffies left on voice 2 / noise ($02EB/$02EC)
@@ -667,14 +667,7 @@ st_delete:
         cmp TMPLIN
         beq @next
         bcs @end
-@next:  ldy #0
-        jsr FETFND
-        pha
-        iny
-        jsr FETFND
-        sta FNDPNT + 1
-        pla
-        sta FNDPNT
+@next:  jsr fnd_next
         jmp @skip
 @end:   lda FNDPNT
         sta LOWTR

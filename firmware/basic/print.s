@@ -13,10 +13,10 @@
         .export st_print, st_printn, st_cmd, st_input, st_inputn, st_get
         .export st_read, clear_channel, print_string, io_error
         .import frmevl, frefac, fout, outspc, crdo, strout, getbyt, chkcom
-        .import synchr, ptrget, let_store, strlit, push_temp, assign_string
+        .import synchr, ptrget_forpnt, let_store, strlit, push_temp, assign_string
         .import fin, error, syntax_error, direct_error, inlin, chkcls
         .import skip_statement, sngflt, zero_fac, getspa, break_check
-        .import txtptr_back, chkopn
+        .import txtptr_back, chkopn, next_text_line
 
         .segment "CODE"
 
@@ -242,11 +242,7 @@ data_error:
 
 ; Read items from INPPTR into the variables at TXTPTR. C=1: a bad number.
 read_items:
-@var:   jsr ptrget
-        lda VARPNT
-        sta FORPNT
-        lda VARPNT + 1
-        sta FORPNT + 1
+@var:   jsr ptrget_forpnt
         lda VALTYP
         pha
         lda INTFLG
@@ -344,23 +340,12 @@ next_item:
         ldy #0
         jsr FETTXT
         bne @colon
-        ldy #2
-        jsr FETTXT
-        bne @line
+        jsr next_text_line
+        bcc @line
         ldx #ER_DATA
         jmp error
-@line:  iny
-        jsr FETTXT
-        sta DATLIN
-        iny
-        jsr FETTXT
-        sta DATLIN + 1
-        lda TXTPTR
-        clc
-        adc #4
-        sta TXTPTR
-        bcc @colon
-        inc TXTPTR + 1
+@line:  sta DATLIN
+        stx DATLIN + 1
 @colon: jsr CHRGET
         cmp #TK_DATA
         bne @scan
@@ -427,11 +412,7 @@ st_get: ldx #0
         jmp direct_error
 @var:   lda SYNTMP
         pha
-        jsr ptrget
-        lda VARPNT
-        sta FORPNT
-        lda VARPNT + 1
-        sta FORPNT + 1
+        jsr ptrget_forpnt
         lda VALTYP
         pha
         lda INTFLG

@@ -14,7 +14,7 @@
         .export concat, strcmp, assign_string, strlit, make_string_ay
         .export fn_len, fn_str, fn_val, fn_asc, fn_chr, fn_left, fn_right
         .export fn_mid, fn_hex, fn_dec, fn_err, fn_instr, chkstr, chknum
-        .export fn_paren_str, string_from_rom
+        .export fn_paren_str, string_from_rom, str_expr
         .import error, memory_error, long_error, type_error, fcerr, syntax_error
         .import frmevl, chkcom, chkcls, chkopn, getbyt, frmnum, fout, fin, givuf
         .import sngflt, getadr, errmsg_addr, conint
@@ -599,11 +599,16 @@ in_text:
 
 ; "(" string expression ")": FAC = the string (not freed).
 fn_paren_str:
+        jsr open_str
+        jmp chkcls
+
+; Past the function's token and "(", a string expression.
+open_str:
         jsr CHRGET
         jsr chkopn
+str_expr:
         jsr frmevl
-        jsr chkstr
-        jmp chkcls
+        jmp chkstr
 
 ; LEN(s$)
 fn_len: jsr fn_paren_str
@@ -693,10 +698,7 @@ fn_val: jsr fn_paren_str
 ; LEFT$(s$,n) RIGHT$(s$,n) MID$(s$,start[,n]): a string argument and a
 ; number, SUBLEN/SUBSTART set by each; then the copy.
 sub_args:
-        jsr CHRGET
-        jsr chkopn
-        jsr frmevl
-        jsr chkstr
+        jsr open_str
         lda FACMO
         pha
         lda FACLO
@@ -876,17 +878,13 @@ fn_err: jsr CHRGET
 
 ; INSTR(a$,b$[,start]): position of b$ in a$ from start on, 0 if absent.
 fn_instr:
-        jsr CHRGET
-        jsr chkopn
-        jsr frmevl
-        jsr chkstr
+        jsr open_str
         lda FACMO
         pha
         lda FACLO
         pha
         jsr chkcom
-        jsr frmevl
-        jsr chkstr
+        jsr str_expr
         lda FACMO
         pha
         lda FACLO
