@@ -56,6 +56,7 @@ TEST(Boot, SetsUpTedScreenAndSystemVariables) {
     EXPECT_EQ(r[0x15] & 0x7F, 0x71);
     EXPECT_EQ(r[0x19] & 0x7F, 0x6E);
     EXPECT_EQ(b.ram16(0x0314), 0xCE0E);       // CINV
+    b.call(0xFF8A);                           // (BASIC may hook ITIME: RESTOR's defaults)
     EXPECT_EQ(b.ram16(0x0312), 0xCE42);       // ITIME
     EXPECT_EQ(b.ram16(0x0533), 0xFD00);       // MEMTOP of a 64 K machine
     EXPECT_EQ(b.ram16(0x0531), 0x1000);       // MEMBOT
