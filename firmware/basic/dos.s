@@ -25,6 +25,7 @@ N2LEN       = DOSN1 + 2 ; length of the second name
 N1BUF       = NAMEBUF + 32      ; first file name (16 bytes)
 N2BUF       = NAMEBUF + 48      ; second file name (16 bytes)
 CMDLA       = 127               ; logical file used for DOS commands
+DIRLA       = 126               ; logical file used for DIRECTORY (0 is refused)
 
         .segment "CODE"
 
@@ -549,7 +550,7 @@ st_directory:
         sty DOSLEN
         lda #0
         sta DSDESC
-        lda #0
+        lda #DIRLA
         ldx DOSDEV
         ldy #$60
         jsr SETLFS
@@ -558,7 +559,7 @@ st_directory:
         bcc @opened
         jmp io_error
 @opened:
-        ldx #0
+        ldx #DIRLA
         jsr CHKIN
         bcs @fail
         ; the load address
@@ -579,6 +580,7 @@ st_directory:
         lda #' '
         jsr CHROUT
 @text:  jsr CHRIN
+        cmp #0
         beq @eol
         jsr CHROUT
         jsr READST
@@ -588,12 +590,12 @@ st_directory:
         jsr STOP
         bne @line
 @end:   jsr CLRCHN
-        lda #0
+        lda #DIRLA
         jsr CLOSE
         jmp cr_end
 @fail:  pha
         jsr CLRCHN
-        lda #0
+        lda #DIRLA
         jsr CLOSE
         pla
         jmp io_error

@@ -408,8 +408,11 @@ stxtpt: lda TXTTAB
         sta TXTPTR + 1
         rts
 
-; AUTO: after a stored line, type the next number for the user.
+; AUTO: after a stored line, type the next number for the user. A line
+; entered with only its number offers none, so that commands can be typed.
 auto_next:
+        lda BUF                 ; a line with only its number: no next number
+        beq @done
         lda AUTINC
         ora AUTINC + 1
         beq @done

@@ -235,26 +235,26 @@ st_color:
         cpx #5
         bcs @bad
         txa
-        pha
+        pha                     ; source
         jsr getbyt_chkcom
         dex
         cpx #16
         bcs @bad
-        stx SYNTMP
-        lda #0
-        sta FOUR6
+        txa
+        pha                     ; colour 0-15
+        ldx #0
         jsr CHRGOT
-        beq @set
+        beq @lum
         jsr getbyt_chkcom
         cpx #8
         bcs @bad
-        txa
+@lum:   txa
         asl
         asl
         asl
         asl
         sta FOUR6
-@set:   lda SYNTMP
+        pla
         ora FOUR6
         tay
         pla
@@ -413,9 +413,11 @@ sound_itime:
 st_char:
         jsr getbyt              ; mode: only matters for graphics
         jsr getbyt_chkcom
-        stx FOUR6               ; column
+        txa
+        pha                     ; column
         jsr getbyt_chkcom
-        stx SYNTMP              ; row
+        txa
+        pha                     ; row
         jsr chkcom
         jsr frmevl
         jsr chkstr
@@ -433,8 +435,14 @@ st_char:
         sta FACLO
         pla
         sta FACMO
-@go:    ldx SYNTMP
-        ldy FOUR6
+@go:    sec
+        jsr PLOT                ; the cursor comes back afterwards
+        stx TMPLIN
+        sty TMPLIN + 1
+        pla
+        tax
+        pla
+        tay
         cpx #25
         bcs @bad
         cpy #40
@@ -448,10 +456,13 @@ st_char:
 @plain: jsr frefac
         jsr print_string
         lda CHARAC
-        beq @done
+        beq @back
         lda #$92
-        jmp CHROUT
-@done:  rts
+        jsr CHROUT
+@back:  ldx TMPLIN
+        ldy TMPLIN + 1
+        clc
+        jmp PLOT
 @bad:   jmp fcerr
 
 ; PUDEF "symbols": the characters PRINT USING puts for blank, comma,
@@ -474,6 +485,8 @@ st_pudef:
 @done:  rts
 
 PUSYMS      = $04F8     ; four PRINT USING symbols ($04F8-$04FB)
+KEYIDX_     = TMPLIN    ; KEY listing: key number (LIST's work bytes)
+KEYOFS      = TMPLIN + 1 ; offset of its string
 
 ; ---------------------------------------------------------------------------
 ; KEY: list the function keys. KEY n, text: define key n (1-8).
@@ -482,12 +495,12 @@ st_key: beq @showkeys
 @showkeys:
         ldx #0                  ; key index
         lda #0
-        sta FOUR6               ; offset of its string in PKYBUF
-@list:  stx SYNTMP
+        sta KEYOFS               ; offset of its string in PKYBUF
+@list:  stx KEYIDX_
         lda #<key_word
         ldy #>key_word
         jsr strout
-        ldx SYNTMP
+        ldx KEYIDX_
         inx
         txa
         ora #'0'
@@ -495,16 +508,16 @@ st_key: beq @showkeys
         lda #','
         jsr CHROUT
         ; the string: printable runs in quotes, others as +CHR$(n)
-        ldx SYNTMP
+        ldx KEYIDX_
         lda KEYBUF,x
         sta CHARAC              ; characters left
         lda #0
         sta ENDCHR              ; bit 7: inside quotes; bit 6: something printed
 @char:  lda CHARAC
         beq @end
-        ldy FOUR6
+        ldy KEYOFS
         lda PKYBUF,y
-        inc FOUR6
+        inc KEYOFS
         dec CHARAC
         cmp #$22
         beq @code
@@ -548,7 +561,7 @@ st_key: beq @showkeys
         jsr CHROUT
         jsr CHROUT
 @nl:    jsr crdo
-        ldx SYNTMP
+        ldx KEYIDX_
         inx
         cpx #8
         bcs @listed

@@ -419,6 +419,7 @@ st_get: ldx #0
         pha
 @key:   jsr GETIN
         sta CHARAC
+        tax
         bne @got
         tsx
         lda $0103,x
