@@ -447,24 +447,21 @@ void d64_listing_title(Machine& m, int unit, uint8_t* title, uint8_t* id) {
     for (int i = 0; i < 5; ++i) id[i] = bam[0xA2 + i] & 0x7F;
 }
 
-bool d64_listing_next(Machine& m, int unit, ListingEntry& out) {
-    DriveUnit& d = m.drives[unit];
+bool d64_listing_next(Machine& m, int unit, ChannelSlot& s, ListingEntry& out) {
     DirectorySnapshot& snap = m.drive_shared.snapshot;
     // The snapshot is shared: read this image's directory again when another
     // reader replaced it meanwhile.
     if (snap.owner != unit) read_snapshot(m, unit);
-    const ParsedName& p = d.parsed;
-    for (int i = d.list_index; i >= 0 && i < snap.count; ++i) {
+    for (int i = s.list_index; i >= 0 && i < snap.count; ++i) {
         const SnapshotEntry& e = snap.entry[i];
-        if (p.type_letter != 'X' && p.type_letter != e.type_text[0]) continue;
-        if (p.name_length && !name_matches(p.name, p.name_length, e.name, padded_name_length(e.name))) continue;
+        if (!listing_wants(s, e.name, padded_name_length(e.name), e.type_text[0])) continue;
         out.blocks = e.blocks;
         listing_name_field(e.name, out.name_field);
         const char flag = e.type_text[3];
         out.before_type = (flag == '*' || flag == '#') ? '*' : ' ';
         std::memcpy(out.type, e.type_text, 3);
         out.after_type = (flag == '<' || flag == '#') ? '<' : ' ';
-        d.list_index = static_cast<int16_t>(i + 1);
+        s.list_index = static_cast<int16_t>(i + 1);
         return true;
     }
     return false;

@@ -62,6 +62,10 @@ void reset_slot(ChannelSlot& s) {
     s.chain_sectors = 0;
     s.entry_track = s.entry_sector = s.entry_offset = 0;
     s.block_counter = 0;
+    s.list_index = kListFinished;
+    std::memset(s.list_pattern, 0, sizeof s.list_pattern);
+    s.list_pattern_length = 0;
+    s.list_type = 'X';
 }
 
 void add_name_char(ParsedName& p, uint8_t c) {
@@ -209,9 +213,9 @@ uint16_t refill_directory(Machine& m, int unit, ChannelSlot& s) {
     uint8_t* b = s.buffer;
     s.position = 0;
     s.length = 0;
-    if (d.list_index == kListFinished) return 0;
+    if (s.list_index == kListFinished) return 0;
     std::memset(b, ' ', 32);
-    if (d.list_index == kListHeader) {
+    if (s.list_index == kListHeader) {
         uint8_t title[16], id[5];
         st.listing_title(m, unit, title, id);
         b[0] = 0x01;
@@ -225,12 +229,12 @@ uint16_t refill_directory(Machine& m, int unit, ChannelSlot& s) {
         b[25] = ' ';
         std::memcpy(b + 26, id, 5);
         b[31] = 0;
-        d.list_index = 0;
+        s.list_index = 0;
         s.length = 32;
         return 32;
     }
     ListingEntry e;
-    if (st.listing_next(m, unit, e)) {
+    if (st.listing_next(m, unit, s, e)) {
         b[0] = b[1] = 0x01;
         b[2] = static_cast<uint8_t>(e.blocks);
         b[3] = static_cast<uint8_t>(e.blocks >> 8);
@@ -252,7 +256,7 @@ uint16_t refill_directory(Machine& m, int unit, ChannelSlot& s) {
     std::memcpy(b + 4, "BLOCKS FREE.", 12);
     b[29] = 0;
     b[30] = b[31] = 0;  // end of the program
-    d.list_index = kListFinished;
+    s.list_index = kListFinished;
     s.length = 32;
     return 32;
 }
@@ -274,6 +278,11 @@ uint8_t padded_name_length(const uint8_t* name) {
     uint8_t n = 0;
     while (n < kNameBytes && name[n] != kPad) ++n;
     return n;
+}
+
+bool listing_wants(const ChannelSlot& s, const uint8_t* name, uint8_t name_length, char type_letter) {
+    if (s.list_type != 'X' && s.list_type != type_letter) return false;
+    return s.list_pattern_length == 0 || name_matches(s.list_pattern, s.list_pattern_length, name, name_length);
 }
 
 void listing_name_field(const uint8_t* name, uint8_t* out) {
@@ -334,7 +343,10 @@ void open_channel(Machine& m, int unit) {
     if (d.command_length > 0 && d.command_buffer[0] == '$') {
         s.mode = MODE_DIRECTORY;
         s.length = s.position = 0;
-        d.list_index = kListHeader;
+        s.list_index = kListHeader;
+        std::memcpy(s.list_pattern, p.name, kNameBytes);
+        s.list_pattern_length = p.name_length;
+        s.list_type = p.type_letter;
         st.directory_open(m, unit);
         return;
     }
@@ -636,7 +648,6 @@ void drive_power_on(Machine& m) {
         d.status_message = MSG_00_OK;
         d.pending_command = CMD_NONE;
         clear_parsed(d.parsed);
-        d.list_index = kListFinished;
         d.copy_position = 0;
         d.record_length = 0;
         std::memset(&d.image, 0, sizeof d.image);

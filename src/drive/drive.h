@@ -52,6 +52,9 @@ constexpr uint16_t kCommandBufferBytes = 64;
 constexpr uint16_t kChannelBufferBytes = 512;
 constexpr uint8_t kNameBytes = 16;
 
+constexpr int16_t kListHeader = -1;
+constexpr int16_t kListFinished = -2;
+
 enum ChannelMode : uint8_t { MODE_DIRECTORY, MODE_READ, MODE_WRITE, MODE_RELATIVE, MODE_BUFFER };
 
 // The refill operation a channel runs when its buffer is exhausted; an index
@@ -76,6 +79,13 @@ struct ChannelSlot {
     uint16_t chain_sectors;     // sectors followed so far: ends looping chains
     uint8_t entry_track, entry_sector, entry_offset;  // type byte of the entry
     uint16_t block_counter;
+    // Directory listings: progress, and the pattern and type filter they were
+    // opened with (kept per channel, so that another OPEN meanwhile changes
+    // neither).
+    int16_t list_index;         // kListHeader, next entry to consider, or kListFinished
+    uint8_t list_pattern[kNameBytes];
+    uint8_t list_pattern_length;
+    char list_type;
 };
 
 // The name or command collected in command_buffer, taken apart.
@@ -205,9 +215,6 @@ enum DriveCommand : uint8_t {
     kDriveCommands,
 };
 
-constexpr int16_t kListHeader = -1;
-constexpr int16_t kListFinished = -2;
-
 struct DriveUnit {
     TiaPort tia;
     BusState bus_state;
@@ -222,7 +229,6 @@ struct DriveUnit {
     uint8_t status_message;     // DriveMessage reported on channel 15
     DriveCommand pending_command;
     ParsedName parsed;
-    int16_t list_index;         // kListHeader, next entry to consider, or kListFinished
     uint16_t copy_position;     // next source name of a C command
     uint8_t record_length;      // of the relative PC file opened last
     DiskAssociation image;

@@ -49,6 +49,8 @@ struct ListingEntry {
     char type[3];
     char after_type;            // ' ' or '<'
 };
+// Whether a listing entry passes the channel's pattern and type filter.
+bool listing_wants(const ChannelSlot& s, const uint8_t* name, uint8_t name_length, char type_letter);
 // The 18-character name field of a 16-byte name padded with $A0.
 void listing_name_field(const uint8_t* name, uint8_t* out);
 
@@ -71,7 +73,7 @@ struct DriveStorage {
     // Listing: prepare (at OPEN), title and ID, next entry, blocks free.
     void (*directory_open)(Machine& m, int unit);
     void (*listing_title)(Machine& m, int unit, uint8_t* title16, uint8_t* id5);
-    bool (*listing_next)(Machine& m, int unit, ListingEntry& out);
+    bool (*listing_next)(Machine& m, int unit, ChannelSlot& s, ListingEntry& out);
     uint16_t (*blocks_free)(Machine& m, int unit);
     // Data: refill (bytes produced), store, finish a written file, close.
     uint16_t (*refill_file)(Machine& m, int unit, ChannelSlot& s);

@@ -302,15 +302,13 @@ void pc_listing_title(Machine& m, int, uint8_t* title, uint8_t* id) {
     std::memcpy(id, "77 4B", 5);
 }
 
-bool pc_listing_next(Machine& m, int unit, ListingEntry& out) {
-    DriveUnit& d = m.drives[unit];
+bool pc_listing_next(Machine& m, int unit, ChannelSlot& s, ListingEntry& out) {
     const DirectoryTable& t = m.directory_table;
-    const ParsedName& p = d.parsed;
-    for (int r = d.list_index < t.drive_count ? t.drive_count : d.list_index; r < t.count; ++r) {
+    for (int r = s.list_index < t.drive_count ? t.drive_count : s.list_index; r < t.count; ++r) {
         const DirEntry& row = t.rows[r];
         if (!is_c64_file_row(row)) continue;
-        if (p.type_letter != 'X' && row.ext[0] != p.type_letter) continue;
-        if (p.name_length && find_row(m, p.name, p.name_length, r) != r) continue;
+        if (s.list_type != 'X' && row.ext[0] != s.list_type) continue;
+        if (s.list_pattern_length && find_row(m, s.list_pattern, s.list_pattern_length, r) != r) continue;
         const bool header = is_header_file_row(row);
         const int64_t data = static_cast<int64_t>(row.size) - (header ? kHeaderBytes : 0);
         const int64_t blocks = data <= 0 ? 0 : (data + 253) / 254;
@@ -330,7 +328,7 @@ bool pc_listing_next(Machine& m, int unit, ListingEntry& out) {
         out.before_type = ' ';
         std::memcpy(out.type, row.info + 18, 3);
         out.after_type = static_cast<char>(row.info[21]);
-        d.list_index = static_cast<int16_t>(r + 1);
+        s.list_index = static_cast<int16_t>(r + 1);
         return true;
     }
     return false;
@@ -444,6 +442,10 @@ void pc_copy(Machine& m, int unit) {
     }
     if (i >= d.command_length) {
         set_drive_error(m, unit, MSG_30_SYNTAX_ERROR);
+        return;
+    }
+    if (p.name_length == 0) {
+        set_drive_error(m, unit, MSG_34_SYNTAX_ERROR);  // no name for the new file
         return;
     }
     d.copy_position = static_cast<uint16_t>(i + 1);
