@@ -56,7 +56,8 @@ TEST(MachineReset, KeepsRegistersRamAndTed) {
     EXPECT_EQ(0, std::memcmp(m->mem.ram, before.mem.ram, kRamSize));
     EXPECT_EQ(0, std::memcmp(m->ted.reg, before.ted.reg, sizeof m->ted.reg));
     EXPECT_EQ(m->mem.port_ddr, 0x2F);
-    EXPECT_EQ(m->mem.port_latch, 0x01);
+    // the port keeps its value, except that stopping the datasette turns the motor off (bit 3)
+    EXPECT_EQ(m->mem.port_latch, 0x01 | 0x08);
     // what it changes: both banks back to 0, the last bank write stays recorded
     EXPECT_EQ(m->mem.low_bank, 0);
     EXPECT_EQ(m->mem.high_bank, 0);
@@ -82,7 +83,7 @@ struct RomFiles : ::testing::Test {
         std::vector<uint8_t> data(size, fill);
         std::FILE* f = std::fopen(name, "wb");
         ASSERT_NE(f, nullptr);
-        std::fwrite(data.data(), 1, data.size(), f);
+        if (!data.empty()) std::fwrite(data.data(), 1, data.size(), f);
         std::fclose(f);
     }
 };
