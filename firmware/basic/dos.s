@@ -17,7 +17,7 @@
         .import syntax_error, io_error, lnkprg, clear_vars, ready, stxtpt
         .import strout, crdo, linprt_ax, rstack_reset, reset_temps, fcerr
         .import make_string_ay, sngflt, getspa, movstr, push_temp, inlin
-        .import break_check, clear_channel
+        .import break_check, clear_channel, cr_if_needed
 
 DOSLEN      = DOSN1     ; length of the file name / command in NAMEBUF
 N1LEN       = DOSN1 + 1 ; length of the first name
@@ -58,6 +58,7 @@ do_load:
 @same:  lda CURLIN + 1
         cmp #$ff
         bne @done
+        jsr cr_if_needed
         lda #<ok_word
         ldy #>ok_word
         jmp strout

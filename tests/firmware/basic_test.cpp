@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "drive/drive_fixture.h"
 #include "firmware/basic_helpers.h"
 
 namespace {
@@ -390,6 +391,48 @@ TEST(BasicInput, InputAndGetTakeTypedValues) {
     b.type("Q");
     ASSERT_TRUE(b.wait_idle(200));
     EXPECT_EQ(b.output_of("GOTO 20"), std::vector<std::string>{"KEY Q 81"});
+}
+
+TEST(BasicDisk, SaveLoadDirectoryAndFilesOnDrive8) {
+    drive_test::TempDir dir;                     // the PC directory drive 8 serves
+    Basic b;
+    b.enter("10 PRINT \"ON DISK\"");
+    b.enter("20 A=1");
+    std::vector<uint8_t> program(b.m->mem.ram + 0x1001, b.m->mem.ram + b.ram16(0x2D));
+    b.enter("DSAVE \"PROG\"");
+    // the file holds the load address $1001 and the program as it is in RAM
+    drive_test::Bytes file = dir.read("PROG.P00");
+    ASSERT_GE(file.size(), 26u + 2);
+    drive_test::Bytes body(file.begin() + 26, file.end());
+    ASSERT_EQ(body.size(), program.size() + 2);
+    EXPECT_EQ(body[0], 0x01);
+    EXPECT_EQ(body[1], 0x10);
+    EXPECT_TRUE(std::equal(program.begin(), program.end(), body.begin() + 2));
+    b.enter("VERIFY \"PROG\",8");
+    EXPECT_EQ(b.output_of("VERIFY \"PROG\",8").back(), "OK");
+    b.enter("NEW");
+    b.enter("DIRECTORY");
+    auto listing = b.output_of("DIRECTORY");
+    ASSERT_EQ(listing.size(), 3u);
+    EXPECT_EQ(listing[1].substr(0, 11), "1    \"PROG\"");
+    EXPECT_NE(listing[2].find("BLOCKS FREE."), std::string::npos);
+    b.enter("DLOAD \"PROG\"");
+    EXPECT_EQ(b.ram16(0x2D), 0x1001 + program.size());
+    b.enter("RUN");
+    EXPECT_EQ(b.output_of("RUN"), std::vector<std::string>{"ON DISK"});
+    // sequential files: OPEN, PRINT#, INPUT#, CLOSE; SCRATCH and DS$
+    b.enter("OPEN 2,8,2,\"SEQ,S,W\":PRINT#2,\"AB\":CLOSE 2");
+    b.enter("OPEN 3,8,3,\"SEQ,S,R\":INPUT#3,X$:CLOSE 3");
+    b.enter("PRINT X$;LEN(X$)");
+    EXPECT_EQ(b.output_of("PRINT X$;LEN(X$)"), std::vector<std::string>{"AB 2"});
+    b.type("SCRATCH \"SEQ\"\n");
+    b.run(40);
+    b.enter("Y");
+    b.enter("PRINT DS$");
+    EXPECT_EQ(b.output_of("PRINT DS$"), std::vector<std::string>{"01, FILES SCRATCHED,01,00"});
+    EXPECT_FALSE(dir.exists("SEQ.S00"));
+    b.enter("DLOAD \"NONE\"");
+    EXPECT_EQ(b.output_of("DLOAD \"NONE\"").back(), "?FILE NOT FOUND  ERROR");
 }
 
 }  // namespace
