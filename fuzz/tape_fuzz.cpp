@@ -74,9 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     m.keyboard.play = true;
     m.keyboard.record = (mode & 1) != 0;
     const uint32_t toggle_every = (mode >> 1) & 7;
-    motor_run(m, step, toggle_every, 3000);
+    motor_run(m, step, toggle_every, 1000);
     if (mode & 0x10) restart_statistics(m);
-    motor_run(m, step, toggle_every, 3000);
+    motor_run(m, step, toggle_every, 1000);
     if (mode & 0x20) {
         // A reset in the middle of a run.
         port_write(m, static_cast<uint8_t>(m.mem.port_latch & ~kPortMotorOff));

@@ -159,17 +159,21 @@ void tape_record_finish(Machine& m) {
     flush_out(d);
     const uint32_t length = d.record_end - d.record_start;
     if (length < kMinKeptBlockBytes || d.record_failed || d.header.stored_count == 0xFFFF) {
+        // Nothing is kept, so there is nothing to commit by reopening: a
+        // write line toggled more slowly than the pause that closes a block
+        // does this at every edge.
         cut_back(d);
-    } else {
-        uint8_t record[kCtfBlockRecordBytes];
-        put_le32(record, d.record_end);
-        record[4] = static_cast<uint8_t>(bit_unit(d.unit));
-        tape_write_at(d.image.file, d.record_start, record, sizeof record);
-        ++d.header.stored_count;
-        d.header.current_block = 1;  // the tape is rewound
-        d.image.size = d.record_end;
-        ctf_write_header(d.image.file, d.header);
+        clear_recording(d);
+        return;
     }
+    uint8_t record[kCtfBlockRecordBytes];
+    put_le32(record, d.record_end);
+    record[4] = static_cast<uint8_t>(bit_unit(d.unit));
+    tape_write_at(d.image.file, d.record_start, record, sizeof record);
+    ++d.header.stored_count;
+    d.header.current_block = 1;  // the tape is rewound
+    d.image.size = d.record_end;
+    ctf_write_header(d.image.file, d.header);
     clear_recording(d);
     tape_reopen_image(m);
 }

@@ -86,7 +86,7 @@ struct TapeDeck {
     uint32_t window_end;
     uint16_t record_out_count;
     TapeWorkOwner work_owner;
-    uint32_t work_generation;   // +1 at each change of holder (a reader checks its window with it)
+    uint32_t work_generation;   // +1 at each taking of work_buffer (a reader checks its window with it)
     bool record_failed;         // a write of the recording failed: the block is not kept
     uint8_t record_out[kTapeRecordOutBytes];
     // Shared by the PulseBuffer (4000 16-bit pulse lengths), the playback
