@@ -62,6 +62,7 @@ void machine_start(Machine& m, Host& host) {
     files_init(host_files());
     load_roms(m);
     m.cycle_count = 0;
+    file_manager_start(m, host);  // drive rows, current directory, panel highlight
     machine_reset(m);
     m.loop_continuation = LoopContinuation::run_slot;
 }
@@ -160,6 +161,9 @@ namespace {
 }  // namespace
 
 void machine_run(Machine& m, Host& host) {
+    // The datasette's request for a tape image runs the file panel from
+    // inside a processor-port access.
+    FileManagerHostScope file_panel_host(m, host);
     for (;;) {
         try {
             run_loop(m, host);

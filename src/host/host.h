@@ -44,6 +44,11 @@ public:
     // Mouse: present at start-up; buttons now (bit 0 left, bit 1 right).
     virtual bool mouse_present() { return false; }
     virtual uint8_t mouse_buttons() { return 0; }
+    // The text cell under the mouse pointer while a front end shows the text
+    // screen (column 0-79, row 0 to text.rows - 1). The pointer itself is the
+    // host's: a windowed host draws it over the picture without touching the
+    // text cells, so nothing needs to hide it while the screen is drawn.
+    virtual void mouse_cell(int& row, int& col) { row = 0; col = 0; }
 
     // Game port $201. A write starts the four one-shots; a read returns the
     // axis bits 0-3 (A X, A Y, B X, B Y: 1 while the axis' one-shot runs,

@@ -45,6 +45,8 @@ void text_set_mode(TextScreen& ts, int rows, bool clear) {
     ts.rows = static_cast<uint8_t>(rows > 25 ? kTextRowsMax : 25);
     ts.shown = true;
     ts.cursor_visible = true;
+    ts.user_font_active = false;
+    for (uint32_t& c : ts.colour_override) c = 0;
     if (clear) {
         blank_rows(ts, 0, kTextRowsMax);
         ts.cursor_row = 0;
@@ -206,9 +208,19 @@ std::string text_dump_utf8(const TextScreen& ts) {
     std::string raw = text_dump(ts);
     std::string out;
     out.reserve(raw.size());
+    int row = 0, col = 0;
     for (char c : raw) {
-        if (c == '\n') out.push_back('\n');
-        else append_utf8(out, kCp437Unicode[static_cast<uint8_t>(c)]);
+        if (c == '\n') {
+            out.push_back('\n');
+            ++row;
+            col = 0;
+            continue;
+        }
+        const uint8_t code = static_cast<uint8_t>(c);
+        const bool second_font = ts.user_font_active && (text_attr_at(ts, row, col) & 0x08);
+        if (second_font && ts.user_font_text[code]) out.push_back(static_cast<char>(ts.user_font_text[code]));
+        else append_utf8(out, kCp437Unicode[code]);
+        ++col;
     }
     return out;
 }

@@ -34,6 +34,16 @@ struct TextScreen {
     bool cursor_visible;
     bool shown;                 // the text screen is on display instead of the emulated frame
     uint32_t bell_count;        // BEL characters written (the SDL host may beep)
+    // A second font, as VGA font block 1: while user_font_active, a cell whose
+    // attribute has the intensity bit (3) set is drawn with its glyph from
+    // user_font (8 x 16) instead of the CP437 one. The file manager shows the
+    // machine's character ROM this way. user_font_text names each of those
+    // glyphs as a character for text dumps (0: the CP437 glyph of the code).
+    bool user_font_active;
+    uint8_t user_font[256][16];
+    uint8_t user_font_text[256];
+    // Changed DAC colours of the 16 text colours, ARGB; 0 keeps the standard one.
+    uint32_t colour_override[16];
 };
 
 // CP437 glyphs, one byte per pixel row, bit 7 leftmost (font_cp437.cpp).
@@ -43,7 +53,8 @@ extern const uint8_t kFontCp437_8x8[256][8];
 // Sets text mode: rows 25 or 50. With `clear`, every cell becomes a blank with
 // attribute 7 and the cursor goes to the top left; without, the cells stay and
 // the cursor is kept (moved to the last row if it lies below it). Shows the
-// text screen.
+// text screen. As a BIOS mode set, it drops the second font and the changed
+// colours.
 void text_set_mode(TextScreen& ts, int rows, bool clear);
 // Blanks the visible rows (attribute 7), cursor to the top left.
 void text_clear(TextScreen& ts);
@@ -72,7 +83,8 @@ std::string text_row(const TextScreen& ts, int row);
 // The visible rows, one line each (trailing blanks removed), trailing empty
 // rows dropped.
 std::string text_dump(const TextScreen& ts);
-// The same as UTF-8 text, each CP437 glyph as its Unicode character.
+// The same as UTF-8 text, each CP437 glyph as its Unicode character (a cell
+// in the second font as its user_font_text character, when it has one).
 std::string text_dump_utf8(const TextScreen& ts);
 
 // Earlier input lines, recalled with Up and Down in text_read_line.

@@ -1,6 +1,7 @@
 // Input of the SDL host: key events become set-1 scan codes for the keyboard
 // handler, the lock state is shown in the window title, the mouse buttons
 // and the game port are read on demand.
+#include <algorithm>
 #include <string>
 
 #include "core/machine.h"
@@ -66,6 +67,24 @@ void SdlHost::restore_keyboard_locks(uint8_t) {
 uint8_t SdlHost::mouse_buttons() {
     uint32_t state = SDL_GetMouseState(nullptr, nullptr);
     return static_cast<uint8_t>(((state & SDL_BUTTON_LMASK) ? 0x01 : 0) | ((state & SDL_BUTTON_RMASK) ? 0x02 : 0));
+}
+
+// The text plane fills the renderer's logical area, so the pointer's logical
+// position scales to the 80 columns and the shown rows.
+void SdlHost::mouse_cell(int& row, int& col) {
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    float lx = static_cast<float>(x), ly = static_cast<float>(y);
+    if (renderer_) SDL_RenderWindowToLogical(renderer_, x, y, &lx, &ly);
+    int w = 0, h = 0;
+    if (renderer_) SDL_RenderGetLogicalSize(renderer_, &w, &h);
+    if (w <= 0 || h <= 0) {
+        row = col = 0;
+        return;
+    }
+    const int rows = text.rows > 25 ? kTextRowsMax : 25;
+    col = std::clamp(static_cast<int>(lx * kTextCols / w), 0, kTextCols - 1);
+    row = std::clamp(static_cast<int>(ly * rows / h), 0, rows - 1);
 }
 
 void SdlHost::game_port_write() {

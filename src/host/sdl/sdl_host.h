@@ -33,6 +33,7 @@ public:
     void restore_keyboard_locks(uint8_t flags) override;
     bool mouse_present() override { return true; }
     uint8_t mouse_buttons() override;
+    void mouse_cell(int& row, int& col) override;
     void game_port_write() override;
     uint8_t game_port_read() override;
     bool game_port_changed() override;
