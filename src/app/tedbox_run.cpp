@@ -44,7 +44,9 @@ void usage() {
                  "  --snapshot-in FILE.c2f   restore a C2F snapshot right after start-up\n"
                  "  --snapshot-out FILE.c2f  freeze the machine into a C2F snapshot at the end\n"
                  "  --tape FILE.ctf     attach a CTF tape image to the datasette (device 1); PLAY is\n"
-                 "                      --keys SCROLLLOCK@FRAME, PLAY with RECORD NUMLOCK@FRAME\n");
+                 "                      --keys SCROLLLOCK@FRAME, PLAY with RECORD NUMLOCK@FRAME\n"
+                 "  --disk8 FILE.d64    attach a D64 disk image to drive 8 (without one the drive\n"
+                 "  --disk9 FILE.d64    serves the current directory's PRG and P00 files); drive 9\n");
 }
 
 // The DOS path under which the host file services show a host file, long
@@ -176,6 +178,7 @@ int main(int argc, char** argv) {
     const char* snapshot_in = nullptr;
     const char* snapshot_out = nullptr;
     const char* tape_path = nullptr;
+    const char* disk_paths[2] = {nullptr, nullptr};
     uint32_t type_at = 0;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
@@ -212,6 +215,8 @@ int main(int argc, char** argv) {
             snapshot_out = value();
         } else if (!std::strcmp(a, "--tape")) {
             tape_path = value();
+        } else if (!std::strcmp(a, "--disk8") || !std::strcmp(a, "--disk9")) {
+            disk_paths[a[6] - '8'] = value();
         } else if (!std::strcmp(a, "--text-screen")) {
             print_text_screen = true;
         } else if (!std::strcmp(a, "--wav")) {
@@ -240,6 +245,16 @@ int main(int argc, char** argv) {
         std::string dos;
         if (!dos_path_of_host_file(tape_path, dos) || !tape_attach_image(*machine, dos.c_str())) {
             std::fprintf(stderr, "tedbox-run: cannot attach %s\n", tape_path);
+            return 1;
+        }
+    }
+    for (int unit = 0; unit < 2; ++unit) {
+        // Attached as the file manager attaches it: read-only images are
+        // write-protected.
+        std::string dos;
+        if (disk_paths[unit] &&
+            (!dos_path_of_host_file(disk_paths[unit], dos) || !drive_attach_image(*machine, unit, dos.c_str()))) {
+            std::fprintf(stderr, "tedbox-run: cannot attach %s\n", disk_paths[unit]);
             return 1;
         }
     }

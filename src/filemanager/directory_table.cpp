@@ -94,28 +94,30 @@ void insert_sorted(DirectoryTable& t, const DirEntry& row, uint16_t group_start)
 // The extension's third character must be a digit for the header files.
 bool digit_rule_holds(const DirEntry& row) { return row.ext[2] >= '0' && row.ext[2] <= '9'; }
 
+// Marks the first file row that is the image of an association: its
+// directory equals current_path, its name and extension the stored ones (the
+// name padded to 8 characters or not).
+void mark_association(DirectoryTable& t, const char* path, uint8_t name_position, const char* mark) {
+    if (!path[name_position]) return;
+    if (name_position != t.current_path_length || std::memcmp(path, t.current_path, name_position) != 0) return;
+    DirEntry wanted;
+    char plain[13] = {};
+    files_plain_name(path + name_position, plain);
+    split_name(plain, wanted);
+    for (uint16_t r = t.drive_count; r < t.count; ++r) {
+        DirEntry& row = t.rows[r];
+        if (row.size <= 0 || std::memcmp(row.name, wanted.name, 8) != 0 || std::memcmp(row.ext, wanted.ext, 3) != 0)
+            continue;
+        std::memcpy(row.device_mark, mark, 2);
+        return;
+    }
+}
+
 void mark_devices(Machine& m) {
     DirectoryTable& t = m.directory_table;
-    static const char* const kMarks[2] = {"08", "09"};
-    // Device 1's tape image joins these marks once the datasette keeps one.
-    for (int u = 0; u < 2; ++u) {
-        const DiskAssociation& a = m.drives[u].image;
-        if (!a.path[a.name_position]) continue;
-        if (a.name_position != t.current_path_length ||
-            std::memcmp(a.path, t.current_path, t.current_path_length) != 0)
-            continue;
-        const char* name = a.path + a.name_position;
-        char ext[3] = {' ', ' ', ' '};
-        const char* dot = name + 8;
-        if (*dot == '.')
-            for (int i = 0; i < 3 && dot[1 + i]; ++i) ext[i] = dot[1 + i];
-        for (uint16_t r = t.drive_count; r < t.count; ++r) {
-            DirEntry& row = t.rows[r];
-            if (row.size <= 0 || std::memcmp(row.name, name, 8) != 0 || std::memcmp(row.ext, ext, 3) != 0) continue;
-            std::memcpy(row.device_mark, kMarks[u], 2);
-            break;
-        }
-    }
+    mark_association(t, m.tape.image.path, m.tape.image.name_pos, "01");
+    mark_association(t, m.drives[0].image.path, m.drives[0].image.name_position, "08");
+    mark_association(t, m.drives[1].image.path, m.drives[1].image.name_position, "09");
 }
 
 }  // namespace
