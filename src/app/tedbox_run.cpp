@@ -50,7 +50,8 @@ void usage() {
 }
 
 // The DOS path under which the host file services show a host file, long
-// names through their 8.3 aliases ("C:\TMP\MYLONG~1.CTF").
+// names through their 8.3 aliases ("C:\TMP\MYLONG~1.CTF"); only the name
+// for a file in the current directory.
 bool dos_path_of_host_file(const char* host_path, std::string& out) {
     char* real = realpath(host_path, nullptr);
     if (!real) return false;
@@ -58,6 +59,9 @@ bool dos_path_of_host_file(const char* host_path, std::string& out) {
     std::free(real);
     const size_t slash = path.rfind('/');
     const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+    char* cwd = realpath(".", nullptr);
+    const bool here = cwd && dir == cwd;
+    std::free(cwd);
     HostFiles view;
     if (!files_init(view, dir.c_str())) return false;
     std::string dos_dir;
@@ -67,7 +71,7 @@ bool dos_path_of_host_file(const char* host_path, std::string& out) {
          r = files_find_next(view, e)) {
         std::string host;
         if (files_host_path(view, e.name, host) && host == path) {
-            out = "C:\\" + dos_dir + (dos_dir.empty() ? "" : "\\") + e.name;
+            out = here ? std::string(e.name) : "C:\\" + dos_dir + (dos_dir.empty() ? "" : "\\") + e.name;
             return true;
         }
     }

@@ -1,6 +1,12 @@
 // The deck: the motor and write lines of the processor port, playback of the
 // current block on the read line, the head position in the image's header,
 // reset, and device 1's association.
+//
+// The image stays open from attach to detach. A DOS deck closes and reopens
+// it after a motor stop or a recording to commit its size; here every write
+// reaches the file at once, and reopening by the DOS path could even miss the
+// file when the 8.3 alias of a directory on the way shifts as other names
+// appear beside it.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -143,7 +149,6 @@ void stop_playing(Machine& m) {
     d.header.stored_count = static_cast<uint16_t>(stored);
     ctf_write_header(d.image.file, d.header);
     d.state = TAPE_IDLE;
-    tape_reopen_image(m);
 }
 
 void motor_start(Machine& m) {
@@ -163,7 +168,6 @@ void motor_stop(Machine& m) {
         if (m.keyboard.play) stop_playing(m);
         return;
     case TAPE_IDLE:
-        if (m.keyboard.play && tape_image_attached(m)) tape_reopen_image(m);
         return;
     }
 }
@@ -288,10 +292,7 @@ void tape_port_write(Machine& m, uint8_t old_latch, uint8_t changed) {
 
 void tape_stop(Machine& m) {
     TapeDeck& d = m.tape;
-    if (d.state != TAPE_IDLE && tape_image_attached(m)) {
-        if (d.state == TAPE_RECORDING) tape_record_discard(m);
-        tape_reopen_image(m);
-    }
+    if (d.state == TAPE_RECORDING && tape_image_attached(m)) tape_record_discard(m);
     d.state = TAPE_IDLE;
     d.prepared = false;
     d.pulses = 0;
@@ -309,22 +310,13 @@ void tape_claim_work_buffer(Machine& m, TapeWorkOwner owner) {
     ++d.work_generation;
 }
 
-void tape_reopen_image(Machine& m) {
-    TapeDeck& d = m.tape;
-    HostFiles& hf = host_files();
-    files_close(hf, d.image.file);
-    d.image.file = files_open(hf, d.image.path, OpenMode::read_write);
-    if (d.image.file == kNoHandle) {
-        d.state = TAPE_IDLE;
-        clear_image(d);
-    }
-}
-
 bool tape_attach_image(Machine& m, const char* path) {
     char full[kTapePathBytes] = {};
     uint8_t name_pos = 0;
     if (!path || !full_path(path, full, name_pos)) return false;
-    int file = files_open(host_files(), full, OpenMode::read_write);
+    // Opened by the path as given: a relative path is resolved through the
+    // current directory's host names, which stay valid when aliases shift.
+    int file = files_open(host_files(), path, OpenMode::read_write);
     if (file == kNoHandle) return false;
     tape_detach_image(m);
     TapeDeck& d = m.tape;

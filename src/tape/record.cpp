@@ -159,9 +159,6 @@ void tape_record_finish(Machine& m) {
     flush_out(d);
     const uint32_t length = d.record_end - d.record_start;
     if (length < kMinKeptBlockBytes || d.record_failed || d.header.stored_count == 0xFFFF) {
-        // Nothing is kept, so there is nothing to commit by reopening: a
-        // write line toggled more slowly than the pause that closes a block
-        // does this at every edge.
         cut_back(d);
         clear_recording(d);
         return;
@@ -175,7 +172,6 @@ void tape_record_finish(Machine& m) {
     d.image.size = d.record_end;
     ctf_write_header(d.image.file, d.header);
     clear_recording(d);
-    tape_reopen_image(m);
 }
 
 void tape_record_discard(Machine& m) {

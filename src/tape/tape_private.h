@@ -32,9 +32,6 @@ inline void put_le32(uint8_t* p, uint32_t v) {
 // is given up (its holder loads it again).
 void tape_claim_work_buffer(Machine& m, TapeWorkOwner owner);
 
-// Closes and reopens the image by its full path; an image that no longer
-// opens for reading and writing is detached.
-void tape_reopen_image(Machine& m);
 
 // Recording (record.cpp).
 void tape_record_start(Machine& m, bool line_now_high);

@@ -26,8 +26,7 @@ TEST_F(ImageTest, AttachKeepsTheFullPathAndTheSize) {
     EXPECT_STREQ(img.path + img.name_pos, "GAME.CTF");
     EXPECT_EQ(img.size, 6u + 5 + 30);
 
-    // The image is found again by its full path after the current directory
-    // changed (a motor stop closes and reopens it).
+    // The image stays attached when the current directory changes.
     std::filesystem::create_directory(dir_ / "SUB");
     ASSERT_TRUE(files_change_directory(host_files(), "SUB"));
     keys(true, false);
