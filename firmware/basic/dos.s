@@ -17,7 +17,7 @@
         .import syntax_error, io_error, lnkprg, clear_vars, ready, stxtpt
         .import strout, crdo, linprt_ax, rstack_reset, reset_temps, fcerr
         .import make_string_ay, sngflt, getspa, movstr, push_temp, inlin
-        .import break_check, clear_channel, cr_if_needed
+        .import break_check, clear_channel, cr_if_needed, own, release
 
 DOSLEN      = DOSN1     ; length of the file name / command in NAMEBUF
 N1LEN       = DOSN1 + 1 ; length of the first name
@@ -40,8 +40,7 @@ st_load:
         sta VERCK
         jsr lsv_args
 do_load:
-        lda #0
-        sta DSDESC
+        jsr ds_forget
         lda VERCK
         ldx TXTTAB
         ldy TXTTAB + 1
@@ -93,8 +92,7 @@ do_load:
 st_save:
         jsr lsv_args
 do_save:
-        lda #0
-        sta DSDESC
+        jsr ds_forget
         lda #TXTTAB
         ldx VARTAB
         ldy VARTAB + 1
@@ -397,8 +395,7 @@ st_dsave:
 ; Send the command in NAMEBUF (Y = length) on channel 15 of DOSDEV.
 send_command:
         sty DOSLEN
-        lda #0
-        sta DSDESC
+        jsr ds_forget
         lda #CMDLA
         ldx DOSDEV
         ldy #15
@@ -549,8 +546,7 @@ st_directory:
         jsr cmd_name
 @noname:
         sty DOSLEN
-        lda #0
-        sta DSDESC
+        jsr ds_forget
         lda #DIRLA
         ldx DOSDEV
         ldy #$60
@@ -604,6 +600,16 @@ cr_end: rts
 
 ; ---------------------------------------------------------------------------
 ; DS and DS$: the status line of the disk, read once.
+
+; A disk statement runs: the status line kept so far is forgotten.
+ds_forget:
+        lda #DSDESC
+        ldy #0
+        jsr release
+        lda #0
+        sta DSDESC
+        rts
+
 ds_read:
         lda DSDESC
         bne @have
@@ -649,9 +655,9 @@ ds_read:
         sta DSDESC + 2
         lda SUBLEN
         sta DSDESC
-        bne @have
-        lda #1                  ; never empty: an empty line reads as " "
-        sta DSDESC
+        lda #DSDESC
+        ldy #0
+        jmp own
 @have:  rts
 @err:   pha
         jsr CLRCHN

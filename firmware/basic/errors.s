@@ -10,7 +10,7 @@
         .export overflow_error, memory_error, type_error, undef_error, direct_error
         .export divzero_error, long_error, print_errmsg, errmsg_addr, cr_if_needed
         .export strout, crdo, outspc, linprt_ax, linprt
-        .import main, trap_enter, givuf, fout
+        .import main, trap_enter, givuf, fout, reset_temps
 
         .segment "CODE"
 
@@ -93,8 +93,7 @@ ready:
 ready_entry:
         ldx #$fa
         txs
-        lda #TEMPST
-        sta TEMPPT
+        jsr reset_temps
         lda #$80
         sta RUNMOD
         jsr SETMSG

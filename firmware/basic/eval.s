@@ -25,7 +25,7 @@
         .import movfm, movfm_ram, movmf, round, negate, fac_to_s16, givayf
         .import getadr, conint, fadd, fsub, fmul, fdiv, fcomp_arg, sign
         .import pi_const, fn_table, fpow, st_data, make_string_ay, givuf
-        .import giv32, sngflt
+        .import giv32, sngflt, fix_owners
 
         .segment "CODE"
 
@@ -546,6 +546,15 @@ find_simple:
         sta (LOWTR),y
         cpy #6
         bcc @z
+        lda LOWTR
+        pha
+        lda LOWTR + 1
+        pha
+        jsr fix_owners          ; string elements moved with the arrays
+        pla
+        sta LOWTR + 1
+        pla
+        sta LOWTR
         jmp @found
 
 ; ---------------------------------------------------------------------------

@@ -445,17 +445,30 @@ fmul:   lda FAC
 @e:     lda FACSGN
         eor ARGSGN
         sta FACSGN
+        ; multiplier bytes from the lowest; a zero byte is one byte shift
         lda #0
         sta RESHO
         sta RESHO + 1
         sta RESHO + 2
         sta RESHO + 3
-        ldx #32
-        lsr FACHO
-        ror FACMOH
-        ror FACMO
-        ror FACLO
-@loop:  bcc @noadd
+        sta FACOV
+        ldx #3
+@byte:  lda FACHO,x
+        bne @bits
+        lda RESHO + 3
+        sta FACOV
+        lda RESHO + 2
+        sta RESHO + 3
+        lda RESHO + 1
+        sta RESHO + 2
+        lda RESHO
+        sta RESHO + 1
+        lda #0
+        sta RESHO
+        beq @next
+@bits:  ldy #8
+@bit:   lsr FACHO,x
+        bcc @noadd
         clc
         lda RESHO + 3
         adc ARGLO
@@ -473,13 +486,12 @@ fmul:   lda FAC
         ror RESHO + 1
         ror RESHO + 2
         ror RESHO + 3
-        ror FACHO
-        ror FACMOH
-        ror FACMO
-        ror FACLO
-        dex
-        bne @loop
-        lda FACHO
+        ror FACOV
+        dey
+        bne @bit
+@next:  dex
+        bpl @byte
+        lda FACOV
         sta RESHO + 4
 ; FAC's mantissa and rounding byte from RESHO..RESHO+4, then finish.
 res_to_fac:
@@ -548,10 +560,24 @@ fdiv:   lda FAC
         lda ARGHO
         sbc FACHO
         sta ARGHO
+        ora ARGMOH
+        ora ARGMO
+        ora ARGLO
+        beq @exact              ; nothing left: the other bits are 0
         lda #0
         sta RTOP
         sec
         bcs @shift
+@exact: sec
+@q:     rol RESHO + 4
+        rol RESHO + 3
+        rol RESHO + 2
+        rol RESHO + 1
+        rol RESHO
+        clc
+        dex
+        bne @q
+        jmp res_to_fac
 @zb:    clc
 @shift: rol RESHO + 4
         rol RESHO + 3
@@ -755,7 +781,7 @@ fac_to_s16:
         jsr fac_to_int
         lda FACMO
         bmi @neg
-        ora FACHO
+        lda FACHO
         ora FACMOH
         bne @bad
         beq @ok

@@ -12,7 +12,7 @@
         .export fnd_next, move_up, move_down, check_room, reset_temps, stxtpt, rstack_reset
         .export exec_direct
         .import crunch, store_crunched, syntax_error, memory_error, long_error
-        .import gone_vec, fout, givuf
+        .import gone_vec, fout, givuf, release
 
         .segment "CODE"
 
@@ -367,10 +367,18 @@ clear_vars:
         sta TRAPNO + 1
         jsr restore_data
         jsr rstack_reset
+; Drop the temporaries (their strings become free).
 reset_temps:
-        lda #TEMPST
+        lda TEMPPT
+        cmp #TEMPST
+        beq @done
+        sec
+        sbc #3
         sta TEMPPT
-        rts
+        ldy #0
+        jsr release
+        jmp reset_temps
+@done:  rts
 
 ; Warm start: default channels, empty stacks.
 warm_clear:

@@ -608,42 +608,38 @@ quarter_const:.byte $7f, $00, $00, $00, $00   ; 1/4
 exp_big:      .byte $87, $32, $00, $00, $00   ; 89
 exp_small:    .byte $87, $b4, $00, $00, $00   ; -90
 
-; sin a = a * P(a^2): Taylor series to a^13
-sin_poly:     .byte 6
-              .byte $60, $30, $92, $30, $9d   ; +1/13!
-              .byte $67, $d7, $32, $2b, $40   ; -1/11!
-              .byte $6e, $38, $ef, $1d, $2b   ; +1/9!
-              .byte $74, $d0, $0d, $00, $d0   ; -1/7!
-              .byte $7a, $08, $88, $88, $89   ; +1/5!
-              .byte $7e, $aa, $aa, $aa, $ab   ; -1/3!
-              .byte $81, $00, $00, $00, $00   ; +1
-; e^g for |g| <= 0.35: Taylor series to g^9
-exp_poly:     .byte 9
-              .byte $6e, $38, $ef, $1d, $2b   ; 1/9!
-              .byte $71, $50, $0d, $00, $d0   ; 1/8!
-              .byte $74, $50, $0d, $00, $d0   ; 1/7!
-              .byte $77, $36, $0b, $60, $b6   ; 1/6!
-              .byte $7a, $08, $88, $88, $89   ; 1/5!
-              .byte $7c, $2a, $aa, $aa, $ab   ; 1/4!
-              .byte $7e, $2a, $aa, $aa, $ab   ; 1/3!
-              .byte $80, $00, $00, $00, $00   ; 1/2
-              .byte $81, $00, $00, $00, $00   ; 1
-              .byte $81, $00, $00, $00, $00   ; 1
-; 2 atanh z = z * P(z^2)
-log_poly:     .byte 5
-              .byte $7e, $3a, $2e, $8b, $a3   ; 2/11
-              .byte $7e, $63, $8e, $38, $e4   ; 2/9
-              .byte $7f, $12, $49, $24, $92   ; 2/7
-              .byte $7f, $4c, $cc, $cc, $cd   ; 2/5
-              .byte $80, $2a, $aa, $aa, $ab   ; 2/3
-              .byte $82, $00, $00, $00, $00   ; 2
-; atn x = x * P(x^2) for |x| <= tan 15 degrees
-atn_poly:     .byte 7
-              .byte $7d, $88, $88, $88, $89   ; -1/15
-              .byte $7d, $1d, $89, $d8, $9e   ; +1/13
-              .byte $7d, $ba, $2e, $8b, $a3   ; -1/11
-              .byte $7d, $63, $8e, $38, $e4   ; +1/9
-              .byte $7e, $92, $49, $24, $92   ; -1/7
-              .byte $7e, $4c, $cc, $cc, $cd   ; +1/5
-              .byte $7f, $aa, $aa, $aa, $ab   ; -1/3
-              .byte $81, $00, $00, $00, $00   ; +1
+; Polynomials fitted by Chebyshev approximation over the reduced ranges
+; (relative error below 1E-10 with these rounded coefficients).
+; sin a = a * P(a^2), |a| <= pi/2
+sin_poly:     .byte 5
+              .byte $67, $cd, $34, $f2, $08   ; -2.38892177735e-8
+              .byte $6e, $38, $b8, $0d, $b0   ; 2.75252698123e-6
+              .byte $74, $d0, $0b, $e7, $fb   ; -0.000198408611793
+              .byte $7a, $08, $88, $86, $00   ; 0.00833333097421
+              .byte $7e, $aa, $aa, $aa, $a2   ; -0.166666666168
+              .byte $81, $00, $00, $00, $00   ; 0.999999999983
+; e^g, |g| <= ln 2 / 2
+exp_poly:     .byte 7
+              .byte $74, $50, $be, $f9, $76   ; 0.000199075693108
+              .byte $77, $36, $d3, $a9, $8c   ; 0.00139485783265
+              .byte $7a, $08, $88, $53, $11   ; 0.00833328353871
+              .byte $7c, $2a, $aa, $32, $50   ; 0.0416662183193
+              .byte $7e, $2a, $aa, $aa, $bf   ; 0.166666667863
+              .byte $80, $00, $00, $00, $2e   ; 0.500000010773
+              .byte $81, $00, $00, $00, $00   ; 0.999999999996
+              .byte $81, $00, $00, $00, $00   ; 0.99999999996
+; 2 atanh z = z * P(z^2), |z| <= 0.172
+log_poly:     .byte 4
+              .byte $7e, $71, $d4, $de, $4f   ; 0.236163590991
+              .byte $7f, $12, $19, $76, $4c   ; 0.285350510378
+              .byte $7f, $4c, $cd, $4d, $e0   ; 0.400003846724
+              .byte $80, $2a, $aa, $aa, $6e   ; 0.666666652475
+              .byte $82, $00, $00, $00, $00   ; 2.00000000001
+; atn x = x * P(x^2), |x| <= tan 15 degrees
+atn_poly:     .byte 5
+              .byte $7d, $9b, $dc, $0b, $7b   ; -0.0761032959831
+              .byte $7d, $61, $32, $4f, $08   ; 0.109959237515
+              .byte $7e, $92, $3e, $19, $0a   ; -0.142815009365
+              .byte $7e, $4c, $cc, $9d, $a8   ; 0.199999297499
+              .byte $7f, $aa, $aa, $aa, $86   ; -0.333333329029
+              .byte $81, $00, $00, $00, $00   ; 0.999999999996

@@ -14,7 +14,8 @@
         .export concat, strcmp, assign_string, strlit, make_string_ay
         .export fn_len, fn_str, fn_val, fn_asc, fn_chr, fn_left, fn_right
         .export fn_mid, fn_hex, fn_dec, fn_err, fn_instr, chkstr, chknum
-        .export fn_paren_str, string_from_rom, str_expr
+        .export fn_paren_str, string_from_rom, str_expr, own, release
+        .export fix_owners
         .import error, memory_error, long_error, type_error, fcerr, syntax_error
         .import frmevl, chkcom, chkcls, chkopn, getbyt, frmnum, fout, fin, givuf
         .import sngflt, getadr, errmsg_addr, conint
@@ -48,31 +49,25 @@ getdesc:
         rts
 
 ; Free the string in FAC / at descriptor A/Y: a temporary on top of the
-; temporary stack is dropped, and its bytes given back when they lie at the
-; bottom of the string space. Returns A = length, INDEX1 = bytes.
+; temporary stack is dropped and its bytes released. Returns A = length,
+; INDEX1 = bytes (still intact until the next allocation).
 frefac: lda FACMO
         ldy FACLO
-frestr: jsr getdesc
+frestr: sta GCPTR
+        sty GCPTR + 1
+        jsr getdesc
         lda INDEX2 + 1
         bne @done
         lda LASTPT
         cmp INDEX2
         bne @done
         jsr pop_temp
-        lda INDEX1
-        cmp FRETOP
-        bne @done
-        lda INDEX1 + 1
-        cmp FRETOP + 1
-        bne @done
-        lda FRETOP
-        clc
-        adc DSCLEN
-        sta FRETOP
-        bcc @done
-        inc FRETOP + 1
-@done:  lda DSCLEN
-        rts
+        lda GCPTR
+        ldy #0
+        jsr release
+@done:  lda GCPTR
+        ldy GCPTR + 1
+        jmp getdesc
 
 ; Drop the top temporary (LASTPT = the one below).
 pop_temp:
@@ -86,7 +81,8 @@ pop_temp:
         sta LASTPT + 1
         rts
 
-; Push a temporary: length A, bytes at FRESPC. FAC points at it.
+; Push a temporary: length A, bytes at FRESPC. FAC points at it; it owns
+; its bytes when they are in the string space.
 push_temp:
         ldx TEMPPT
         cpx #TEMPST_END
@@ -109,16 +105,103 @@ push_temp:
         stx TEMPPT
         lda #$ff
         sta VALTYP
+        lda FACMO
+        ldy #0
+        jmp own
+
+; Every string in the string space is followed by two bytes: the address of
+; the descriptor that owns it, or $FF and its length when no one does.
+
+; Descriptor at A/Y: C=1 when it has bytes in the string space; INDEX1 =
+; the address of their trailer, INDEX2 = the descriptor, DSCLEN = length.
+trailer_of:
+        jsr getdesc
+        beq @no
+        jsr in_strspace
+        bcc @no
+        lda INDEX1
+        clc
+        adc DSCLEN
+        sta INDEX1
+        bcc @yes
+        inc INDEX1 + 1
+@yes:   sec
+        rts
+@no:    clc
         rts
 
-; Allocate A bytes of string space: FRESPC (and A/Y) = their address.
+; The descriptor at A/Y owns its string.
+own:    jsr trailer_of
+        bcc @done
+        ldy #0
+        lda INDEX2
+        sta (INDEX1),y
+        iny
+        lda INDEX2 + 1
+        sta (INDEX1),y
+@done:  rts
+
+; The descriptor at A/Y lets go of its string (if it owned it): the bytes
+; become free, and are given back at once at the bottom of the space.
+release:
+        jsr trailer_of
+        bcc @done
+        ldy #0
+        jsr FETCH1
+        cmp INDEX2
+        bne @done
+        iny
+        jsr FETCH1
+        cmp INDEX2 + 1
+        bne @done
+        lda #$ff
+        sta (INDEX1),y
+        dey
+        lda DSCLEN
+        sta (INDEX1),y
+        ; the bytes start at FRETOP: FRETOP moves above the trailer
+        lda INDEX1
+        sec
+        sbc DSCLEN
+        tax
+        lda INDEX1 + 1
+        sbc #0
+        cpx FRETOP
+        bne @done
+        cmp FRETOP + 1
+        bne @done
+        lda INDEX1
+        clc
+        adc #2
+        sta FRETOP
+        lda INDEX1 + 1
+        adc #0
+        sta FRETOP + 1
+@done:  rts
+
+; Allocate A bytes of string space (and their trailer, marked free until
+; someone owns them): FRESPC = their address.
 getspa: sta SPALEN
         ldx #0
 @try:   lda FRETOP
         sec
+        sbc #2
+        sta INDEX2              ; where the trailer goes
+        lda FRETOP + 1
+        sbc #0
+        sta INDEX2 + 1
+        lda FRETOP
+        sec
         sbc SPALEN
         tay
         lda FRETOP + 1
+        sbc #0
+        sta FRESPC + 1
+        tya
+        sec
+        sbc #2
+        tay
+        lda FRESPC + 1
         sbc #0
         bcc @full
         cmp STREND + 1
@@ -130,6 +213,12 @@ getspa: sta SPALEN
         sta FRETOP + 1
         sty FRESPC
         sta FRESPC + 1
+        ldy #0
+        lda SPALEN
+        sta (INDEX2),y
+        iny
+        lda #$ff
+        sta (INDEX2),y
         rts
 @full:  txa
         bne @err
@@ -138,63 +227,99 @@ getspa: sta SPALEN
         bne @try
 @err:   jmp memory_error
 
-; Garbage collection: move every string in use to the top, highest first.
+; Garbage collection: one walk down from MEMSIZ; every string still owned
+; moves up against the ones kept before it, and its owner is told.
 garbag: lda MEMSIZ
-        sta GCTOP
+        sta HIGHTR
+        sta HIGHDS
         lda MEMSIZ + 1
-        sta GCTOP + 1
-@pass:  lda #0
-        sta GCPTR
-        sta GCPTR + 1
-        ; temporaries
-        lda #TEMPST
-@tmp:   cmp TEMPPT
-        bcs @ds
-        sta INDEX1
-        ldx #0
-        stx INDEX1 + 1
-        jsr gc_check
-        lda INDEX1
-        clc
-        adc #3
-        bne @tmp
-@ds:    lda #DSDESC
-        sta INDEX1
-        lda #0
-        sta INDEX1 + 1
-        jsr gc_check
-        ; simple string variables
-        lda VARTAB
-        sta LOWTR
-        lda VARTAB + 1
+        sta HIGHTR + 1
+        sta HIGHDS + 1
+@loop:  lda FRETOP
+        cmp HIGHTR
+        lda FRETOP + 1
+        sbc HIGHTR + 1
+        bcs @done
+        ; HIGHTR down to the trailer
+        lda HIGHTR
+        sec
+        sbc #2
+        sta HIGHTR
+        bcs @t
+        dec HIGHTR + 1
+@t:     ldy #1
+        jsr FETDAT
+        cmp #$ff
+        beq @free
         sta LOWTR + 1
-@var:   lda LOWTR
-        cmp ARYTAB
-        lda LOWTR + 1
-        sbc ARYTAB + 1
-        bcs @arrays
-        ldy #0
+        dey
+        jsr FETDAT
+        sta LOWTR               ; the owner
         jsr FETLOW
-        bmi @vnext
+        sta GCLEN               ; its length
+        ; the trailer first, then the bytes, from the top down
+        lda HIGHDS
+        sec
+        sbc #2
+        sta HIGHDS
+        bcs @d
+        dec HIGHDS + 1
+@d:     ldy #1
+@tr:    jsr FETDAT
+        sta (HIGHDS),y
+        dey
+        bpl @tr
+        jsr down_by_len         ; HIGHTR, HIGHDS to the bytes' start
+        ldy GCLEN
+        beq @owner
+@copy:  dey
+        jsr FETDAT
+        sta (HIGHDS),y
+        tya
+        bne @copy
+@owner: ldy #1
+        lda HIGHDS
+        sta (LOWTR),y
         iny
-        jsr FETLOW
-        bpl @vnext
-        lda LOWTR
-        clc
-        adc #2
-        sta INDEX1
-        lda LOWTR + 1
-        adc #0
-        sta INDEX1 + 1
-        jsr gc_check
-@vnext: lda LOWTR
-        clc
-        adc #7
-        sta LOWTR
-        bcc @var
-        inc LOWTR + 1
-        bne @var
-@arrays:
+        lda HIGHDS + 1
+        sta (LOWTR),y
+        jmp @loop
+@free:  dey
+        jsr FETDAT
+        sta GCLEN
+        lda HIGHDS              ; (HIGHDS stays)
+        pha
+        lda HIGHDS + 1
+        pha
+        jsr down_by_len
+        pla
+        sta HIGHDS + 1
+        pla
+        sta HIGHDS
+        jmp @loop
+@done:  lda HIGHDS
+        sta FRETOP
+        lda HIGHDS + 1
+        sta FRETOP + 1
+        rts
+
+down_by_len:
+        lda HIGHTR
+        sec
+        sbc GCLEN
+        sta HIGHTR
+        bcs @a
+        dec HIGHTR + 1
+@a:     lda HIGHDS
+        sec
+        sbc GCLEN
+        sta HIGHDS
+        bcs @b
+        dec HIGHDS + 1
+@b:     rts
+
+; After the arrays moved: each string element owns its string again.
+fix_owners:
         lda ARYTAB
         sta LOWTR
         lda ARYTAB + 1
@@ -203,7 +328,7 @@ garbag: lda MEMSIZ
         cmp STREND
         lda LOWTR + 1
         sbc STREND + 1
-        bcs @move
+        bcs @done
         ldy #2
         jsr FETLOW
         clc
@@ -215,113 +340,40 @@ garbag: lda MEMSIZ
         sta GCEND + 1
         ldy #0
         jsr FETLOW
-        bmi @anext
+        bmi @next
         iny
         jsr FETLOW
-        bpl @anext
+        bpl @next
         ldy #4
         jsr FETLOW              ; number of dimensions
         asl
         adc #5
         adc LOWTR
-        sta INDEX1
+        sta GCPTR
         lda LOWTR + 1
         adc #0
-        sta INDEX1 + 1
-@elem:  lda INDEX1
+        sta GCPTR + 1
+@elem:  lda GCPTR
         cmp GCEND
-        lda INDEX1 + 1
+        lda GCPTR + 1
         sbc GCEND + 1
-        bcs @anext
-        jsr gc_check
-        lda INDEX1
+        bcs @next
+        lda GCPTR
+        ldy GCPTR + 1
+        jsr own
+        lda GCPTR
         clc
         adc #3
-        sta INDEX1
+        sta GCPTR
         bcc @elem
-        inc INDEX1 + 1
+        inc GCPTR + 1
         bne @elem
-@anext: lda GCEND
+@next:  lda GCEND
         sta LOWTR
         lda GCEND + 1
         sta LOWTR + 1
         jmp @arr
-@move:  lda GCPTR + 1
-        bne @found
-        lda GCTOP
-        sta FRETOP
-        lda GCTOP + 1
-        sta FRETOP + 1
-        rts
-@found: ; the highest string goes right below GCTOP
-        lda GCPTR
-        sta INDEX1
-        lda GCPTR + 1
-        sta INDEX1 + 1
-        lda GCTOP
-        sec
-        sbc GCLEN
-        sta INDEX2
-        sta GCTOP
-        lda GCTOP + 1
-        sbc #0
-        sta INDEX2 + 1
-        sta GCTOP + 1
-        ldy GCLEN
-@copy:  dey
-        jsr FETCH1
-        sta (INDEX2),y
-        tya
-        bne @copy
-        lda GCBEST
-        sta LOWTR
-        lda GCBEST + 1
-        sta LOWTR + 1
-        ldy #1
-        lda INDEX2
-        sta (LOWTR),y
-        iny
-        lda INDEX2 + 1
-        sta (LOWTR),y
-        jmp @pass
-
-; Descriptor at INDEX1: a candidate when its string lies in the string space
-; below GCTOP and higher than the best so far.
-gc_check:
-        ldy #0
-        jsr FETCH1
-        beq @no
-        sta SCANY
-        ldy #2
-        jsr FETCH1
-        tax
-        dey
-        jsr FETCH1
-        cpx FRETOP + 1
-        bcc @no
-        bne @above
-        cmp FRETOP
-        bcc @no
-@above: cpx GCTOP + 1
-        bcc @below
-        bne @no
-        cmp GCTOP
-        bcs @no
-@below: cpx GCPTR + 1
-        bcc @no
-        bne @take
-        cmp GCPTR
-        bcc @no
-        beq @no
-@take:  sta GCPTR
-        stx GCPTR + 1
-        lda INDEX1
-        sta GCBEST
-        lda INDEX1 + 1
-        sta GCBEST + 1
-        lda SCANY
-        sta GCLEN
-@no:    rts
+@done:  rts
 
 ; Copy A bytes from INDEX1 to FRESPC; FRESPC moves past them.
 movstr: sta SCANY
@@ -519,7 +571,8 @@ strcmp: lda ARGMO
 ; ---------------------------------------------------------------------------
 ; LET for strings: the descriptor at FORPNT gets the value in FAC. A fresh
 ; temporary in the string space, and any string in the program text, is
-; taken over; everything else is copied into the string space.
+; taken over; everything else is copied into the string space. The
+; variable's old string is released.
 assign_string:
         lda FACMO
         ldy FACLO
@@ -535,7 +588,7 @@ assign_string:
 @adopt: lda FACMO
         cmp LASTPT
         bne @store
-        jsr pop_temp
+        jsr pop_temp            ; the variable owns it now
         jmp @store
 @var:   lda DSCLEN
         beq @store
@@ -558,16 +611,27 @@ assign_string:
         sta INDEX1 + 1
         lda SUBLEN
         sta DSCLEN
-@store: ldy #0
-        lda DSCLEN
-        sta (FORPNT),y
-        iny
+@store: lda INDEX1 + 1
+        pha
         lda INDEX1
+        pha
+        lda DSCLEN
+        pha
+        lda FORPNT
+        ldy FORPNT + 1
+        jsr release
+        ldy #0
+        pla
         sta (FORPNT),y
         iny
-        lda INDEX1 + 1
+        pla
         sta (FORPNT),y
-        rts
+        iny
+        pla
+        sta (FORPNT),y
+        lda FORPNT
+        ldy FORPNT + 1
+        jmp own
 
 ; C=1 when INDEX1 lies in the string space.
 in_strspace:
