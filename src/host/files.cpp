@@ -162,7 +162,8 @@ Fcb numbered_alias(const std::string& base, const std::string& ext, const std::s
 // clash of case); then the other visible names and last the hidden ones get
 // numbered aliases, each group in byte order, so that hidden files never shift
 // the aliases of visible ones.
-std::vector<Fcb> assign_aliases(const std::vector<std::string>& real) {
+std::vector<Fcb> assign_aliases(const std::vector<std::string>& real,
+                                const std::map<std::string, Fcb>* remembered = nullptr) {
     std::vector<size_t> order(real.size());
     std::iota(order.begin(), order.end(), 0);
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return real[a] < real[b]; });
@@ -177,6 +178,18 @@ std::vector<Fcb> assign_aliases(const std::vector<std::string>& real) {
         if (direct_alias(real[i], f) && taken.insert(f).second) {
             alias[i] = f;
             done[i] = true;
+        }
+    }
+    // Numbered aliases handed out by an earlier listing stay with their
+    // names while those names exist (see remembered_aliases).
+    if (remembered) {
+        for (size_t i : order) {
+            if (done[i]) continue;
+            auto it = remembered->find(real[i]);
+            if (it != remembered->end() && taken.insert(it->second).second) {
+                alias[i] = it->second;
+                done[i] = true;
+            }
         }
     }
     for (int hidden_pass = 0; hidden_pass < 2; ++hidden_pass) {
@@ -211,6 +224,16 @@ std::string join_child(const std::string& dir, const std::string& name) {
     return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
+// The aliases given out so far, per host directory, for the whole run. DOS
+// keeps a short name once it is given; here aliases are computed from the
+// listing, so without this memory a long name created later (by another
+// program) could take over NAME~1 from a name that a stored path (an attached
+// image, a current directory) already refers to.
+std::map<std::string, Fcb>& remembered_aliases(const std::string& host_dir) {
+    static std::map<std::string, std::map<std::string, Fcb>> memory;
+    return memory[host_dir];
+}
+
 // The regular files and directories of a host directory with their aliases.
 bool list_directory(const std::string& host_dir, std::vector<Entry>& out) {
     out.clear();
@@ -237,7 +260,9 @@ bool list_directory(const std::string& host_dir, std::vector<Entry>& out) {
         dirs.push_back(is_dir);
     }
     closedir(d);
-    std::vector<Fcb> aliases = assign_aliases(names);
+    std::map<std::string, Fcb>& memory = remembered_aliases(host_dir);
+    std::vector<Fcb> aliases = assign_aliases(names, &memory);
+    for (size_t i = 0; i < names.size(); ++i) memory[names[i]] = aliases[i];
     out.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i) out.push_back({std::move(names[i]), aliases[i], dirs[i]});
     std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.real < b.real; });

@@ -189,6 +189,18 @@ TEST_F(HostFilesTest, AliasesDoNotDependOnCreationOrder) {
     EXPECT_EQ(one["BETA.PRG"], "BETA.PRG");
 }
 
+// A numbered alias once seen keeps pointing at its file when a clashing long
+// name that sorts before it appears later (as another program may create one
+// while an image is attached by its DOS path).
+TEST_F(HostFilesTest, AGivenAliasStaysWithItsFile) {
+    make_file("game-zeta.prg");
+    EXPECT_EQ(names("*.*", 0), (std::set<std::string>{"GAME-Z~1.PRG"}));
+    // shortens alike and sorts first ('-' < '.'): it gets the next free number
+    make_file("game-zeta-two.prg");
+    EXPECT_EQ(dos_content("GAME-Z~1.PRG"), "game-zeta.prg");
+    EXPECT_EQ(dos_content("GAME-Z~2.PRG"), "game-zeta-two.prg");
+}
+
 TEST_F(HostFilesTest, CreateUsesUpperCaseNamesAndCutsExistingFiles) {
     int h = files_create(hf, "hello.p00");
     ASSERT_NE(h, kNoHandle);
