@@ -74,7 +74,7 @@ TEST(BasicDirect, NumbersPrintInTheMachinesFormat) {
         {".01", " .01"},           {".001", " 1E-03"},          {"2147483648", " 2.14748365E+09"},
         {"-1.5E-10", "-1.5E-10"},  {"4/3*3", " 4"},             {"7/2", " 3.5"},
         {"INT(-1.5)", "-2"},       {"SQR(16)", " 4"},           {"1E3", " 1000"},
-        {"NOT 0", "-1"},           {"5 AND 3", " 1"},           {"5 OR 3", " 7"},
+        {"NOT 0", "-1"},           {"5 AND 3", " 1"},           {"300 OR 1", " 301"},
         {"1<2", "-1"},             {"2<=1", " 0"},              {"-2*-3", " 6"},
     };
     Basic b;
@@ -301,12 +301,46 @@ TEST(BasicStrings, GarbageCollectionKeepsEveryStringInUse) {
     Basic b;
     b.enter("10 POKE 55,0:POKE 56,32:CLR:DIM A$(20),B(20)");
     b.enter("20 FOR I=1 TO 400:J=INT(RND(1)*21):A$(J)=STR$(I)+\"ABCDEFGHIJKLMNOP\":B(J)=I:NEXT");
+    b.enter("25 NV=1:Q=FRE(0)");                 // a new variable moves the arrays
     b.enter("30 E=0:FOR J=0 TO 20:IF B(J)=0 THEN 50");
     b.enter("40 IF A$(J)<>STR$(B(J))+\"ABCDEFGHIJKLMNOP\" THEN E=E+1");
     b.enter("50 NEXT:PRINT \"ERRORS\";E;FRE(0)>0");
     b.enter("RUN", 20000);
     EXPECT_EQ(b.output_of("RUN"), std::vector<std::string>{"ERRORS 0 -1"});
     EXPECT_LT(b.ram16(0x33), 0x2000);             // the strings live below the new top
+}
+
+TEST(BasicVariables, ArraysAndIntegersBeyondOneByte) {
+    Basic b;
+    b.enter("DIM A%(300),B$(2,300):A%(300)=-12345:B$(2,299)=\"Z\"");
+    b.enter("PRINT A%(300);B$(2,299);A%(0);B$(1,1)");
+    EXPECT_EQ(b.output_of("PRINT A%(300);B$(2,299);A%(0);B$(1,1)"), std::vector<std::string>{"-12345 Z 0"});
+    b.enter("A%(301)=1");
+    EXPECT_EQ(b.output_of("A%(301)=1"), std::vector<std::string>{"?BAD SUBSCRIPT  ERROR"});
+    b.enter("A%=40000");
+    EXPECT_EQ(b.output_of("A%=40000"), std::vector<std::string>{"?ILLEGAL QUANTITY  ERROR"});
+    b.enter("DIM A%(5)");
+    EXPECT_EQ(b.output_of("DIM A%(5)"), std::vector<std::string>{"?REDIM'D ARRAY  ERROR"});
+}
+
+TEST(BasicMachine, SoundRunsForItsDuration) {
+    Basic b;
+    b.enter("VOL 8:SOUND 1,800,30");
+    const uint8_t* r = b.m->ted.reg;
+    EXPECT_EQ(r[0x0E] | (r[0x12] & 3) << 8, 800);
+    EXPECT_EQ(r[0x11] & 0x1F, 0x18);             // voice 1 on, volume 8
+    b.run(40);                                   // 30 jiffies: half a second
+    EXPECT_EQ(r[0x11] & 0x10, 0);
+    // a second note on a busy voice waits for the first
+    b.type("SOUND 2,600,30:SOUND 2,700,30\n");
+    b.run(10);
+    EXPECT_EQ(r[0x0F] | (r[0x10] & 3) << 8, 600);
+    EXPECT_EQ(r[0x11] & 0x20, 0x20);
+    b.run(25);
+    EXPECT_EQ(r[0x0F] | (r[0x10] & 3) << 8, 700);
+    EXPECT_EQ(r[0x11] & 0x20, 0x20);
+    b.run(40);
+    EXPECT_EQ(r[0x11] & 0x20, 0);
 }
 
 TEST(BasicProgram, ControlFlowStatements) {
