@@ -45,8 +45,8 @@ void usage() {
                  "  --snapshot-out FILE.c2f  freeze the machine into a C2F snapshot at the end\n"
                  "  --tape FILE.ctf     attach a CTF tape image to the datasette (device 1); PLAY is\n"
                  "                      --keys SCROLLLOCK@FRAME, PLAY with RECORD NUMLOCK@FRAME\n"
-                 "  --disk8 FILE.d64    attach a D64 disk image to drive 8 (without one the drive\n"
-                 "  --disk9 FILE.d64    serves the current directory's PRG and P00 files); drive 9\n");
+                 "  --disk8 FILE.d64    attach a D64 disk image to drive 8 (--disk9: drive 9); a drive\n"
+                 "                      without one serves the current directory's PRG and P00 files\n");
 }
 
 // The DOS path under which the host file services show a host file, long

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr uint32_t kHeaderBytes = 26;
-constexpr uint8_t kPad = 0xA0;
 
 const uint8_t kHeaderMagic[8] = {'C', '6', '4', 'F', 'i', 'l', 'e', 0};
 
