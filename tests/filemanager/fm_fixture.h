@@ -103,10 +103,12 @@ protected:
         file_manager_start(m, host);
     }
 
-    // Runs the file manager with the script given so far. True when the
-    // user left it, false when the script ran out while it waited.
+    // Runs the file manager with the script given so far, entered as the
+    // main loop enters it. True when the user left it, false when the script
+    // ran out while it waited.
     bool run() {
         try {
+            finish_instruction(m, host);
             run_file_manager(m, host);
             return true;
         } catch (const LoopJump&) {
