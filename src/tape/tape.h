@@ -122,11 +122,11 @@ bool tape_create_empty_image(const char* path);
 // The file panel run modally for the datasette: called when the machine
 // starts the tape and no image is attached. One round: show "ASSIGN A FILE
 // FOR THE CBM DEVICE #1", wait for a key or a click, run the file panel so
-// that the user can attach a CTF (tape_attach_image), return true when the
-// panel has run. The deck asks again while no image is attached. Returns
-// false when no panel can be run: the deck then gives up for this motor run
-// and the tape turns without a cassette (nothing plays or records).
-// Provided by the file manager.
+// that the user can attach a CTF (tape_attach_image). The deck asks again
+// while it returns true and no image is attached. False (no panel can be
+// run, or there is no reason to ask any more) makes the deck give up for
+// this motor run: the tape turns without a cassette (nothing plays or
+// records). Provided by the file manager.
 bool file_panel_request_tape_image(Machine& m);
 
 // --- CTF format helpers (on any open image file) ---
