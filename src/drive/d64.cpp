@@ -743,6 +743,7 @@ void d64_read_snapshot(Machine& m, int handle) { read_snapshot_from(m, handle, -
 bool drive_has_image(const Machine& m, int unit) { return has_image(m.drives[unit]); }
 
 void drive_detach_image(Machine& m, int unit) {
+    close_all_files(m, unit);
     DiskAssociation& a = image_of(m, unit);
     if (a.file >= 0) files_close(host_files(), a.file);
     a.file = kNoHandle;
@@ -752,7 +753,6 @@ void drive_detach_image(Machine& m, int unit) {
 }
 
 bool drive_attach_image(Machine& m, int unit, const char* path) {
-    close_all_files(m, unit);
     drive_detach_image(m, unit);
     DiskAssociation& a = image_of(m, unit);
     DiskAssociation fresh{};

@@ -645,6 +645,7 @@ void drive_power_on(Machine& m) {
         std::memset(d.command_buffer, 0, sizeof d.command_buffer);
         d.command_length = 0;
         d.command_overflow = false;
+        d.command_channel_closed = false;
         d.status_message = MSG_00_OK;
         d.pending_command = CMD_NONE;
         clear_parsed(d.parsed);

@@ -225,6 +225,7 @@ struct DriveUnit {
     uint8_t command_buffer[kCommandBufferBytes];  // slot 3's buffer
     uint16_t command_length;                      // slot 3's length
     bool command_overflow;      // more bytes arrived than command_buffer holds
+    bool command_channel_closed;  // CLOSE 15 since the last OPEN name on it
 
     uint8_t status_message;     // DriveMessage reported on channel 15
     DriveCommand pending_command;
@@ -253,6 +254,7 @@ void close_all_files(Machine& m, int unit);
 // writing, or write-protected when it can only be read. False: the unit has
 // no image afterwards.
 bool drive_attach_image(Machine& m, int unit, const char* path);
+// Closes the unit's files, then its image: the unit serves PC files again.
 void drive_detach_image(Machine& m, int unit);
 bool drive_has_image(const Machine& m, int unit);
 

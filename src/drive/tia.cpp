@@ -86,6 +86,12 @@ void collect_byte(DriveUnit& d, uint8_t value) {
 void channel15_end(Machine& m, int unit) {
     DriveUnit& d = m.drives[unit];
     if (d.current_slot != kCommandSlot) return;
+    ChannelSlot& s = d.slot[kCommandSlot];
+    if (d.command_channel_closed && s.error) {
+        s.error = MSG_00_OK;
+        d.status_message = MSG_00_OK;
+    }
+    d.command_channel_closed = false;
     if (d.command_length > 0 && d.command_buffer[d.command_length - 1] == kCarriageReturn && !d.command_overflow)
         --d.command_length;
     run_command(m, unit);
@@ -100,6 +106,7 @@ void end_of_name(Machine& m, int unit) {
         d.status_message = MSG_00_OK;
         if (s.is_open) drop_channel_file(m, unit, s);
     }
+    if (d.current_slot == kCommandSlot) d.command_channel_closed = false;
     if (d.tia.reg[kTiaPA] != kUnlisten) {
         new_command(m, d);  // the OPEN is dropped
         return;
@@ -160,8 +167,17 @@ void strobe(Machine& m, int unit) {
             protocol_error(m, d);
         } else if (pa == kUnlisten) {
             d.bus_state = BUS_IDLE;
-            if (current(m, unit).error) d.tia.reg[kTiaPB] |= kTiaStatusError;
-            else close_channel(m, unit);
+            if (d.current_slot == kCommandSlot) {
+                // The KERNAL sends no OPEN for a channel opened without a
+                // name, so this CLOSE is the only sign that the command
+                // channel is opened again: the next command ends an error
+                // left on it as an OPEN name would.
+                d.command_channel_closed = true;
+            } else if (current(m, unit).error) {
+                d.tia.reg[kTiaPB] |= kTiaStatusError;
+            } else {
+                close_channel(m, unit);
+            }
         } else {
             new_command(m, d);
         }

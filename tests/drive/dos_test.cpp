@@ -103,11 +103,20 @@ TEST_F(DosTest, AnErrorOnTheCommandChannelBlocksLaterCommands) {
     bus.command("R:NEW=OLD");
     EXPECT_TRUE(dir.exists("OLD.PRG"));
     EXPECT_EQ(bus.status(), "39, SYNTAX ERROR,00,00");
+    // Opened again with a name: the message is cleared too.
     bus.close(15);
     bus.open(15, "");
     EXPECT_EQ(bus.status(), "00, OK,00,00");
+    bus.command("X");
+    bus.command("R:NEW=OLD");
+    EXPECT_TRUE(dir.exists("OLD.PRG"));
+    // Closed and opened again without a name (the KERNAL then sends only the
+    // CLOSE): the message stays until the next command, which runs.
+    bus.close(15);
+    EXPECT_EQ(bus.status(), "39, SYNTAX ERROR,00,00");
     bus.command("R:NEW=OLD");
     EXPECT_FALSE(dir.exists("OLD.PRG"));
+    EXPECT_EQ(bus.status(), "00, OK,00,00");
 }
 
 TEST_F(DosTest, TheDosVersionCommandClosesNoFile) {
