@@ -10,7 +10,17 @@
 namespace drive_test {
 namespace {
 
-using PcFilesTest = DriveTest;
+struct PcFilesTest : DriveTest {
+    // The title of a listing: current_path with '/' for '\\', whole when it
+    // has at most 16 characters, else the 16 before its final backslash.
+    std::string listing_title_of_current_path() const {
+        std::string path;
+        for (const char* p = m.directory_table.current_path; *p; ++p) path += *p == '\\' ? '/' : *p;
+        std::string title = path.size() <= 16 ? path : path.substr(path.size() - 17, 16);
+        title.resize(16, ' ');
+        return title;
+    }
+};
 
 Bytes header(const std::string& name, uint8_t record_length = 0) {
     Bytes h = {'C', '6', '4', 'F', 'i', 'l', 'e', 0};
@@ -95,13 +105,7 @@ TEST_F(PcFilesTest, ListingShowsThePathTheFilesAndTheFreeBlocks) {
     ASSERT_EQ(chmod(dir.file("TOOL.P00").c_str(), 0444), 0);
     const std::vector<ListingLine> lines = list(bus);
     ASSERT_EQ(lines.size(), 5u);
-    // "C:\TEDBOX~1\" and the like: the last 16 characters before the final backslash.
-    std::string alias;
-    for (const char* p = m.directory_table.current_path; *p; ++p) alias += *p == '\\' ? '/' : *p;
-    alias.pop_back();
-    std::string title = alias.size() <= 15 ? alias + "/" : alias.substr(alias.size() - 16);
-    title.resize(16, ' ');
-    EXPECT_EQ(lines[0].text, "\x12\"" + title + "\" 77 4B");
+    EXPECT_EQ(lines[0].text, "\x12\"" + listing_title_of_current_path() + "\" 77 4B");
     EXPECT_EQ(lines[1].text, entry_text(3, "GAME", "PRG"));
     EXPECT_EQ(lines[1].number, 3);
     EXPECT_EQ(lines[2].text, entry_text(2, "TOOL", "PRG", ' ', '<'));
@@ -117,6 +121,13 @@ TEST_F(PcFilesTest, ListingShowsThePathTheFilesAndTheFreeBlocks) {
     EXPECT_EQ(list(bus, "$*=S").size(), 3u);
     EXPECT_EQ(list(bus, "$T*").size(), 3u);
     EXPECT_EQ(list(bus, "$0:G*=S").size(), 2u);
+    // A path longer than 16 characters shows its end.
+    std::filesystem::create_directory(dir.path / "SUBDIREC");
+    ASSERT_TRUE(files_change_directory(host_files(), "SUBDIREC"));
+    const std::vector<ListingLine> sub = list(bus);
+    ASSERT_GT(m.directory_table.current_path_length, 16);
+    EXPECT_EQ(sub[0].text, "\x12\"" + listing_title_of_current_path() + "\" 77 4B");
+    EXPECT_EQ(sub[0].text.substr(10, 8), "SUBDIREC");
 }
 
 TEST_F(PcFilesTest, ScratchDeletesWhatItMayAndCounts) {
