@@ -559,7 +559,10 @@ find_simple:
 
 ; ---------------------------------------------------------------------------
 ; Arrays. At CHRGOT '(' after the name; DIMFLG nonzero: DIM creates it.
-; VARPNT = the element (not for DIM).
+; VARPNT = the element (not for DIM). Up to 8 subscripts; they are gathered
+; in SUBS (last subscript first) once all are evaluated.
+SUBS        = CONVBUF           ; 8 x (low, high); FOUT's buffer is free here
+
 array_ref:
         lda DIMFLG
         pha
@@ -598,22 +601,25 @@ array_ref:
         jmp syntax_error
 @close: jsr CHRGET
         pla
-        sta COUNT
-        tsx
-        txa
-        clc
-        adc COUNT
-        adc COUNT
-        tax
-        lda $0101,x
+        asl
+        sta COUNT               ; 2 x subscripts
+        cmp #17
+        bcs @bads
+        ldx #0
+@pop:   pla
+        sta SUBS,x
+        inx
+        cpx COUNT
+        bcc @pop
+        pla
         sta VARNAM
-        lda $0102,x
+        pla
         sta VARNAM + 1
-        lda $0103,x
+        pla
         sta VALTYP
-        lda $0104,x
+        pla
         sta INTFLG
-        lda $0105,x
+        pla
         sta DIMFLG
         ; element size
         ldy #5
@@ -633,10 +639,11 @@ array_ref:
         cmp STREND
         lda LOWTR + 1
         sbc STREND + 1
-        bcs @create
-        jsr name_at_lowtr
+        bcc @look
+        jmp @create
+@look:  jsr name_at_lowtr
         beq @found
-@next:  ldy #2
+        ldy #2
         jsr FETLOW
         clc
         adc LOWTR
@@ -654,71 +661,91 @@ array_ref:
 @exists:
         ldy #4
         jsr FETLOW
+        asl
         cmp COUNT
-        bne @bads
-        jmp @element
+        beq @element
 @bads:  ldx #ER_SUBSCR
         jmp error
 
+@element:
+        ; acc = acc * dimension + subscript, last subscript first
+        lda #0
+        sta MULR
+        sta MULR + 1
+        tax
+@el:    cpx COUNT
+        beq @addr
+        txa
+        clc
+        adc #5
+        tay
+        lda MULR
+        sta MULA
+        lda MULR + 1
+        sta MULA + 1
+        jsr FETLOW
+        sta MULB + 1
+        iny
+        jsr FETLOW
+        sta MULB
+        lda SUBS,x              ; the subscript must be below the dimension
+        cmp MULB
+        lda SUBS + 1,x
+        sbc MULB + 1
+        bcs @bads
+        jsr umul16_x
+        lda MULR
+        clc
+        adc SUBS,x
+        sta MULR
+        lda MULR + 1
+        adc SUBS + 1,x
+        sta MULR + 1
+        inx
+        inx
+        bne @el
+@addr:  ; VARPNT = array + 5 + 2 x dimensions + acc x element size
+        jsr times_size
+        lda LOWTR
+        clc
+        adc MULR
+        sta VARPNT
+        lda LOWTR + 1
+        adc MULR + 1
+        sta VARPNT + 1
+        rts
+
+@toobig:
+        jmp memory_error
 @create:
-        ; size of the element area: product of the dimensions times FOUR6
-        lda FOUR6
+        ; elements x element size + header
+        lda #1
         sta MULR
         lda #0
         sta MULR + 1
-        ldy #0                  ; subscript number (0 = last given, on top)
-@size:  cpy COUNT
+        tax
+@size:  cpx COUNT
         beq @sized
         lda MULR
         sta MULA
         lda MULR + 1
         sta MULA + 1
-        lda #11
-        sta MULB
-        lda #0
-        sta MULB + 1
-        lda DIMFLG
-        beq @auto
-        tya
-        asl
-        sta SCANY
-        tsx
-        txa
-        clc
-        adc SCANY
-        tax
-        lda $0101,x             ; low byte of that subscript
-        clc
-        adc #1
-        sta MULB
-        lda $0102,x
-        adc #0
-        sta MULB + 1
-@auto:  sty SCANY
-        jsr umul16
-        bcs @toobig1
-        ldy SCANY
-        iny
+        jsr dim_of
+        jsr umul16_x
+        bcs @toobig
+        inx
+        inx
         bne @size
-@sized: ; header: 5 + 2 per dimension
-        lda COUNT
-        asl
-        adc #5
-        adc MULR
-        sta MULR
-        bcc @h
-        inc MULR + 1
-        beq @toobig1
-@h:     lda STREND
+@sized: jsr times_size
+        bcs @toobig
+        lda STREND
         clc
         adc MULR
         tax
         lda STREND + 1
         adc MULR + 1
-        bcc @room
-@toobig1:
-        jmp memory_error
-@room:  tay
+        bcs @toobig
+        tay
         jsr check_room
         lda STREND
         sta LOWTR
@@ -740,52 +767,23 @@ array_ref:
         sta (LOWTR),y
         iny
         lda COUNT
+        lsr
         sta (LOWTR),y
-        ; the dimensions, last first, and clear the elements
+        iny
         ldx #0
 @dims:  cpx COUNT
         beq @clear
-        txa
-        pha
-        lda #0
-        sta MULB + 1
-        lda #11
-        ldy DIMFLG
-        beq @d11
-        txa
-        asl
-        sta SCANY
-        tsx
-        txa
-        clc
-        adc SCANY
-        tax
-        lda $0102,x             ; (one byte pushed above: the loop counter)
-        clc
-        adc #1
-        pha
-        lda $0103,x
-        adc #0
-        sta MULB + 1
-        pla
-@d11:   sta MULB
-        pla
-        tax
-        txa
-        asl
-        clc
-        adc #5
-        tay
+        jsr dim_of
         lda MULB + 1
         sta (LOWTR),y
         iny
         lda MULB
         sta (LOWTR),y
+        iny
+        inx
         inx
         bne @dims
-@clear: lda COUNT
-        asl
-        adc #5
+@clear: tya                     ; zero the elements
         clc
         adc LOWTR
         sta INDEX1
@@ -798,7 +796,7 @@ array_ref:
         lda INDEX1 + 1
         sbc STREND + 1
         bcs @cleared
-        lda #0
+        tya
         sta (INDEX1),y
         inc INDEX1
         bne @cl
@@ -806,66 +804,31 @@ array_ref:
         bne @cl
 @cleared:
         lda DIMFLG
-        beq @element
-@dimpop:                        ; DIM: drop the subscripts, done
-        pla
-        pla
-        dec COUNT
-        bne @dimpop
-        jmp @restore
-@toobig:
-        jmp memory_error
+        bne @dimmed
+        jmp @element
+@dimmed:
+        rts
 
-@element:
-        ; acc = acc * dim + subscript, last subscript first
-        lda #0
-        sta MULR
-        sta MULR + 1
-        ldx #0
-@el:    cpx COUNT
-        beq @addr
-        txa
-        asl
+; MULB = dimension X/2 of a new array: the subscript + 1 for DIM, else 11.
+dim_of: lda DIMFLG
+        beq @eleven
+        lda SUBS,x
         clc
-        adc #5
-        tay
-        lda MULR
-        sta MULA
-        lda MULR + 1
-        sta MULA + 1
-        jsr FETLOW
+        adc #1
+        sta MULB
+        lda SUBS + 1,x
+        adc #0
         sta MULB + 1
-        sta SCANY               ; dimension high
-        iny
-        jsr FETLOW
-        sta MULB                ; dimension low
-        sta SYNTMP
-        txa
-        pha
-        jsr umul16
-        pla
-        tax
-        pla
-        sta INDEX2              ; low
-        pla
-        sta INDEX2 + 1          ; high
-        cmp SCANY
-        bcc @inb
-        bne @bad
-        lda INDEX2
-        cmp SYNTMP
-        bcs @bad
-@inb:   lda MULR
-        clc
-        adc INDEX2
-        sta MULR
-        lda MULR + 1
-        adc INDEX2 + 1
-        sta MULR + 1
-        inx
-        bne @el
-@bad:   jmp @bads
-@addr:  ; VARPNT = array + 5 + 2 * dims + acc * size
+        rts
+@eleven:
+        lda #11
+        sta MULB
+        lda #0
+        sta MULB + 1
+        rts
+
+; MULR = MULR x element size + 5 + 2 x dimensions; C=1 on overflow.
+times_size:
         lda MULR
         sta MULA
         lda MULR + 1
@@ -875,31 +838,26 @@ array_ref:
         lda #0
         sta MULB + 1
         jsr umul16
+        bcs @done
         lda COUNT
-        asl
         adc #5
         adc MULR
         sta MULR
-        bcc @a1
+        bcc @done
         inc MULR + 1
-@a1:    lda LOWTR
+        beq @over
         clc
-        adc MULR
-        sta VARPNT
-        lda LOWTR + 1
-        adc MULR + 1
-        sta VARPNT + 1
-@restore:
+@done:  rts
+@over:  sec
+        rts
+
+; umul16 keeping X.
+umul16_x:
+        txa
+        pha
+        jsr umul16
         pla
-        sta VARNAM
-        pla
-        sta VARNAM + 1
-        pla
-        sta VALTYP
-        pla
-        sta INTFLG
-        pla
-        sta DIMFLG
+        tax
         rts
 
 ; Z=1 when the name at LOWTR is VARNAM.
