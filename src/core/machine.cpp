@@ -68,7 +68,9 @@ void machine_start(Machine& m, Host& host) {
 }
 
 void restart_statistics(Machine& m) {
-    m.tape.time_reference -= m.cycle_count;
+    // The count restarts at 1: move the tape's reference by one less than the
+    // old count, so the time since the last tape edge stays what it was.
+    m.tape.time_reference -= m.cycle_count - 1;
     m.frame_count = 1;
     m.tick_count = 1;
     m.cycle_count = 1;

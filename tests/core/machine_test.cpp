@@ -158,7 +158,7 @@ TEST(Statistics, RestartKeepsTapeTimeContinuous) {
     EXPECT_EQ(m->cycle_count, 1u);
     EXPECT_EQ(m->frame_count, 1u);
     EXPECT_EQ(m->tick_count, 1u);
-    EXPECT_EQ(m->cycle_count - m->tape.time_reference, 1001u);
+    EXPECT_EQ(m->cycle_count - m->tape.time_reference, 1000u);  // the edge is still 1000 cycles ago
 }
 
 TEST(MainLoop, RunsFramesAndPrintsTheExitLine) {
