@@ -28,6 +28,8 @@
 class PanelHost : public HeadlessHost {
 public:
     void type(const std::string& text) { steps_.push_back({text, 0, 0, 0, false}); }
+    // One set-1 byte as it stands (a key pressed without its release).
+    void raw(uint8_t code) { steps_.push_back({std::string(1, static_cast<char>(code)), 0, 0, 0, false, true}); }
     void mouse(uint8_t buttons, int row, int col) { steps_.push_back({"", buttons, row, col, true}); }
     // Buttons down before the file manager starts (held from the emulation).
     void hold(uint8_t buttons) { buttons_ = buttons; }
@@ -42,6 +44,10 @@ public:
             if (steps_.empty()) jump_to_exit();
             const Step s = steps_.front();
             steps_.pop_front();
+            if (s.is_raw) {
+                keyboard_interrupt(m, static_cast<uint8_t>(s.text[0]));
+                return;
+            }
             if (!s.is_mouse) {
                 std::string error;
                 if (!typist().add(s.text, 0, error)) ADD_FAILURE() << "untypable: " << s.text << ": " << error;
@@ -66,6 +72,7 @@ private:
         uint8_t buttons;
         int row, col;
         bool is_mouse;
+        bool is_raw = false;
     };
     std::deque<Step> steps_;
     uint8_t buttons_ = 0;
