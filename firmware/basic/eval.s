@@ -976,7 +976,19 @@ st_dim: lda #$80
 
 ; X = number of the reserved name VARNAM, C=1; C=0 if it is none.
 special_index:
-        ldx #0
+        lda VARNAM + 1          ; all of them end in I, T, R, L or S
+        and #$7f
+        cmp #'I'
+        beq @scan
+        cmp #'T'
+        beq @scan
+        cmp #'R'
+        beq @scan
+        cmp #'L'
+        beq @scan
+        cmp #'S'
+        bne @none
+@scan:  ldx #0
 @loop:  lda special_names,x
         beq @none
         cmp VARNAM

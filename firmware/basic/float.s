@@ -869,6 +869,10 @@ fin:    jsr zero_fac
         sta FINEXP
         sta FINDOT
         sta SGNFLG
+        ldx #4
+@z:     sta RESHO,x             ; the first nine digits as a 32-bit number,
+        dex                     ; their count in RESHO+4
+        bpl @z
         jsr CHRGOT
         cmp #'-'
         beq @minus
@@ -896,8 +900,9 @@ fin:    jsr zero_fac
         sta FINDOT
         bne @skip
 @exp:   cmp #'E'
-        bne @scale
-        ; exponent: sign and up to three digits
+        beq @e
+        jmp @scale
+@e:     ; exponent: sign and up to three digits
         jsr CHRGET
         ldx #0
         cmp #'-'
@@ -942,32 +947,87 @@ fin:    jsr zero_fac
         adc FINEXP
         sta FINEXP
         jmp @scale
-@digit: pha
-        jsr mul10
-        jsr movaf
-        pla
-        sec
+@digit: sec
         sbc #'0'
-        tay
+        sta FOUR6
+        lda RESHO + 4
+        cmp #9
+        bcs @fdig
+        inc RESHO + 4
+        jsr r_times10
+        lda RESHO + 3
+        clc
+        adc FOUR6
+        sta RESHO + 3
+        bcc @pt
+        inc RESHO + 2
+        bne @pt
+        inc RESHO + 1
+        bne @pt
+        inc RESHO
+        bne @pt
+@fdig:  bne @fl                 ; the tenth digit: on in floating point
+        jsr int_to_fac
+        inc RESHO + 4
+@fl:    jsr mul10
+        jsr movaf
+        ldy FOUR6
         jsr sngflt
         jsr fadd
-        bit FINDOT
+@pt:    bit FINDOT
         bpl @skip2
         dec FINEXP
 @skip2: jmp @skip
-@scale: lda FINEXP
+@scale: lda RESHO + 4
+        cmp #10
+        bcs @sc
+        jsr int_to_fac
+@sc:    lda FINEXP
         beq @sign
         bmi @down
         jsr mul10
         dec FINEXP
-        jmp @scale
+        jmp @sc
 @down:  jsr div10
         inc FINEXP
-        jmp @scale
+        jmp @sc
 @sign:  lda SGNFLG
         bpl @done
         jsr negate
 @done:  jmp CHRGOT
+
+; FIN's integer: RESHO..RESHO+3 (high first) times ten.
+r_times10:
+        jsr @x2
+        ldx #3
+@c:     lda RESHO,x
+        sta TEMPF1,x
+        dex
+        bpl @c
+        jsr @x2
+        jsr @x2
+        clc
+        ldx #3
+@a:     lda RESHO,x
+        adc TEMPF1,x
+        sta RESHO,x
+        dex
+        bpl @a
+        rts
+@x2:    asl RESHO + 3
+        rol RESHO + 2
+        rol RESHO + 1
+        rol RESHO
+        rts
+
+; FAC = FIN's integer.
+int_to_fac:
+        ldx #3
+@c:     lda RESHO,x
+        sta FACHO,x
+        dex
+        bpl @c
+        jmp giv32
 
 ; FOUT helpers: compare with the bounds of nine digits (A = sign of FAC - bound).
 below_low:
