@@ -2,7 +2,9 @@
 ; POKE, SYS (registers from/to $07F2-$07F5), WAIT, the numeric functions
 ; SGN INT ABS USR FRE POS PEEK and the TED ones (RGR RCLR RLUM JOY), the
 ; screen and sound statements (SCNCLR COLOR VOL SOUND CHAR GRAPHIC 0), KEY,
-; HELP, MONITOR, AUTO, DELETE. PEEK reads RAM also under the ROM, the
+; HELP, MONITOR, AUTO, DELETE; GRAPHIC 1-4, the drawing statements and
+; RDOT report NO GRAPHICS AREA, RENUMBER a syntax error (no room left in this
+; ROM for them). PEEK reads RAM also under the ROM, the
 ; counterpart of POKE; the I/O pages read as I/O either way.
 ; SOUND durations run down in BASIC's 60 Hz hook (ITIME), which then goes on
 ; to the KERNAL's own handler; a SOUND waits until its voice is free.
@@ -699,7 +701,7 @@ st_delete:
         jsr clear_vars
         jmp ready
 
-; RENUMBER is not available yet.
+; RENUMBER: not in this BASIC (the ROM is full).
 st_renumber:
         jmp syntax_error
 

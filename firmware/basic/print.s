@@ -6,7 +6,7 @@
 ; reader: the source (input line or DATA) is read with CHRGET by swapping
 ; TXTPTR with INPPTR. INPUT asks "? " (and "?? " for more), answers a bad
 ; number with "?REDO FROM START" and ignores extra items with
-; "?EXTRA IGNORED".
+; "?EXTRA IGNORED". PRINT USING is not in this BASIC (a syntax error).
 
         .include "basic.inc"
 

@@ -3,8 +3,11 @@
 ; bytes: inside the program text (literals, DATA), or in the string space
 ; that grows down from MEMSIZ to FRETOP. Expression results live in three
 ; temporary descriptors at $19-$21; FACMO/FACLO then hold the descriptor's
-; address. When the string space meets the arrays, garbage collection packs
-; the strings still in use against MEMSIZ, highest first. Every read of
+; address. Each string in the string space is followed by two bytes naming
+; the descriptor that owns it ($FF and the length once no one does), so that
+; garbage collection is one walk down from MEMSIZ that packs the owned
+; strings against it and tells their owners; temporaries, variables, array
+; elements and DS$ take and give up ownership as they change. Every read of
 ; string bytes or descriptors goes through the RAM fetch helpers, since all
 ; of them may lie under the ROM.
 

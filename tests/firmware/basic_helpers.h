@@ -114,6 +114,12 @@ struct Basic : fw::Booted {
         return false;
     }
 
+    // Enter a command and return what it printed.
+    std::vector<std::string> said(const std::string& command, uint32_t max_frames = 1500) {
+        enter(command, max_frames);
+        return output_of(command);
+    }
+
     // The rows printed after the last row that shows `command`, up to READY.
     std::vector<std::string> output_of(const std::string& command) const {
         std::vector<std::string> rows;

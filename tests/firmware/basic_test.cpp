@@ -20,6 +20,14 @@ using basic_test::line_listing;
 using basic_test::packed;
 using basic_test::token_of;
 
+// PRINT expr shows exactly one row, `shown`.
+void expect_printed(Basic& b, const char* expr, const char* shown) {
+    std::string cmd = std::string("PRINT ") + expr;
+    auto out = b.said(cmd);
+    ASSERT_EQ(out.size(), 1u) << cmd;
+    EXPECT_EQ(out[0], shown) << cmd;
+}
+
 TEST(BasicStart, BannerFreeBytesAndPointers) {
     Basic b;
     ASSERT_TRUE(b.wait_idle(200));
@@ -58,8 +66,7 @@ TEST(BasicStart, ChrgetInRamReadsTheTextPointer) {
 
 TEST(BasicDirect, PrintEvaluatesWithPrecedence) {
     Basic b;
-    b.enter("PRINT 2+3*4");
-    EXPECT_EQ(b.output_of("PRINT 2+3*4"), std::vector<std::string>{" 14"});
+    EXPECT_EQ(b.said("PRINT 2+3*4"), std::vector<std::string>{" 14"});
 }
 
 TEST(BasicDirect, NumbersPrintInTheMachinesFormat) {
@@ -78,28 +85,19 @@ TEST(BasicDirect, NumbersPrintInTheMachinesFormat) {
         {"1<2", "-1"},             {"2<=1", " 0"},              {"-2*-3", " 6"},
     };
     Basic b;
-    for (const Case& c : cases) {
-        std::string cmd = std::string("PRINT ") + c.expr;
-        b.enter(cmd);
-        auto out = b.output_of(cmd);
-        ASSERT_EQ(out.size(), 1u) << cmd;
-        EXPECT_EQ(out[0], c.shown) << cmd;
-    }
+    for (const Case& c : cases) expect_printed(b, c.expr, c.shown);
 }
 
 TEST(BasicDirect, PowerBindsTighterThanUnaryMinus) {
     Basic b;
     b.put_program({{10, "{PRINT} {-}2{^}2;2{^}{-}1;2{^}10;({-}2){^}3;2{^}.5"}});
-    b.enter("RUN");
-    EXPECT_EQ(b.output_of("RUN"), std::vector<std::string>{"-4  .5  1024 -8  1.41421356"});
+    EXPECT_EQ(b.said("RUN"), std::vector<std::string>{"-4  .5  1024 -8  1.41421356"});
 }
 
 TEST(BasicDirect, PrintSeparatorsAndZones) {
     Basic b;
-    b.enter("PRINT \"A\",\"B\";\"C\";1;-2");
-    EXPECT_EQ(b.output_of("PRINT \"A\",\"B\";\"C\";1;-2"), std::vector<std::string>{"A         BC 1 -2"});
-    b.enter("PRINT TAB(5);\"X\";SPC(3);\"Y\"");
-    EXPECT_EQ(b.output_of("PRINT TAB(5);\"X\";SPC(3);\"Y\""), std::vector<std::string>{"     X   Y"});
+    EXPECT_EQ(b.said("PRINT \"A\",\"B\";\"C\";1;-2"), std::vector<std::string>{"A         BC 1 -2"});
+    EXPECT_EQ(b.said("PRINT TAB(5);\"X\";SPC(3);\"Y\""), std::vector<std::string>{"     X   Y"});
 }
 
 TEST(BasicProgram, TypedProgramListsBackAndRuns) {
@@ -115,8 +113,7 @@ TEST(BasicProgram, TypedProgramListsBackAndRuns) {
     Basic b;
     // typed out of order: storage sorts by line number
     for (int i : {6, 0, 1, 5, 2, 3, 4}) b.enter(program[static_cast<size_t>(i)]);
-    b.enter("LIST");
-    EXPECT_EQ(b.output_of("LIST"), program);
+    EXPECT_EQ(b.said("LIST"), program);
     b.enter("RUN");
     std::vector<std::string> expected = {"I= 2", "I= 4", "I= 6", "DONE"};
     EXPECT_EQ(b.output_of("RUN"), expected);
@@ -130,14 +127,10 @@ TEST(BasicProgram, LinesAreReplacedDeletedAndListedByRange) {
     b.enter("20 PRINT \"TWO\"");
     b.enter("30");
     b.enter("5 REM FIRST");
-    b.enter("LIST");
-    EXPECT_EQ(b.output_of("LIST"), (std::vector<std::string>{"5 REM FIRST", "10 PRINT 1", "20 PRINT \"TWO\""}));
-    b.enter("LIST 10-");
-    EXPECT_EQ(b.output_of("LIST 10-"), (std::vector<std::string>{"10 PRINT 1", "20 PRINT \"TWO\""}));
-    b.enter("LIST -10");
-    EXPECT_EQ(b.output_of("LIST -10"), (std::vector<std::string>{"5 REM FIRST", "10 PRINT 1"}));
-    b.enter("LIST 20");
-    EXPECT_EQ(b.output_of("LIST 20"), (std::vector<std::string>{"20 PRINT \"TWO\""}));
+    EXPECT_EQ(b.said("LIST"), (std::vector<std::string>{"5 REM FIRST", "10 PRINT 1", "20 PRINT \"TWO\""}));
+    EXPECT_EQ(b.said("LIST 10-"), (std::vector<std::string>{"10 PRINT 1", "20 PRINT \"TWO\""}));
+    EXPECT_EQ(b.said("LIST -10"), (std::vector<std::string>{"5 REM FIRST", "10 PRINT 1"}));
+    EXPECT_EQ(b.said("LIST 20"), (std::vector<std::string>{"20 PRINT \"TWO\""}));
     b.enter("NEW");
     EXPECT_EQ(b.ram16(0x1001), 0);
     EXPECT_EQ(b.ram16(0x2D), 0x1003);
@@ -237,8 +230,7 @@ TEST(BasicMachine, SysPassesRegistersThroughTheSaveArea) {
     b.enter("POKE 2034,7:POKE 2035,9:SYS 12288");
     EXPECT_EQ(b.ram(0x3100), 9);                 // X came from $07F3
     EXPECT_EQ(b.ram(0x3101), 1);                 // the routine ran once
-    b.enter("PRINT PEEK(2036);PEEK(2035)");
-    EXPECT_EQ(b.output_of("PRINT PEEK(2036);PEEK(2035)"),
+    EXPECT_EQ(b.said("PRINT PEEK(2036);PEEK(2035)"),
               std::vector<std::string>{" 7  85"});  // Y = A, X = $55 back in $07F4/$07F3
 }
 
@@ -286,13 +278,7 @@ TEST(BasicStrings, FunctionsAndConcatenation) {
         {"ERR$(11)", "SYNTAX"},
     };
     Basic b;
-    for (const Case& c : cases) {
-        std::string cmd = std::string("PRINT ") + c.expr;
-        b.enter(cmd);
-        auto out = b.output_of(cmd);
-        ASSERT_EQ(out.size(), 1u) << cmd;
-        EXPECT_EQ(out[0], c.shown) << cmd;
-    }
+    for (const Case& c : cases) expect_printed(b, c.expr, c.shown);
 }
 
 TEST(BasicStrings, GarbageCollectionKeepsEveryStringInUse) {
@@ -313,14 +299,10 @@ TEST(BasicStrings, GarbageCollectionKeepsEveryStringInUse) {
 TEST(BasicVariables, ArraysAndIntegersBeyondOneByte) {
     Basic b;
     b.enter("DIM A%(300),B$(2,300):A%(300)=-12345:B$(2,299)=\"Z\"");
-    b.enter("PRINT A%(300);B$(2,299);A%(0);B$(1,1)");
-    EXPECT_EQ(b.output_of("PRINT A%(300);B$(2,299);A%(0);B$(1,1)"), std::vector<std::string>{"-12345 Z 0"});
-    b.enter("A%(301)=1");
-    EXPECT_EQ(b.output_of("A%(301)=1"), std::vector<std::string>{"?BAD SUBSCRIPT  ERROR"});
-    b.enter("A%=40000");
-    EXPECT_EQ(b.output_of("A%=40000"), std::vector<std::string>{"?ILLEGAL QUANTITY  ERROR"});
-    b.enter("DIM A%(5)");
-    EXPECT_EQ(b.output_of("DIM A%(5)"), std::vector<std::string>{"?REDIM'D ARRAY  ERROR"});
+    EXPECT_EQ(b.said("PRINT A%(300);B$(2,299);A%(0);B$(1,1)"), std::vector<std::string>{"-12345 Z 0"});
+    EXPECT_EQ(b.said("A%(301)=1"), std::vector<std::string>{"?BAD SUBSCRIPT  ERROR"});
+    EXPECT_EQ(b.said("A%=40000"), std::vector<std::string>{"?ILLEGAL QUANTITY  ERROR"});
+    EXPECT_EQ(b.said("DIM A%(5)"), std::vector<std::string>{"?REDIM'D ARRAY  ERROR"});
 }
 
 TEST(BasicMachine, SoundRunsForItsDuration) {
@@ -364,30 +346,30 @@ TEST(BasicProgram, ControlFlowStatements) {
 }
 
 TEST(BasicErrors, MessagesInTheMachinesStyle) {
+    struct Case {
+        const char* command;
+        const char* message;
+    } cases[] = {
+        {"FOO", "?SYNTAX  ERROR"},
+        {"PRINT 1/0", "?DIVISION BY ZERO  ERROR"},
+        {"X$=1", "?TYPE MISMATCH  ERROR"},
+        {"LOAD \"X\",4", "?DEVICE NOT PRESENT  ERROR"},
+        {"RETURN", "?RETURN WITHOUT GOSUB  ERROR"},
+        {"CONT", "?CAN'T CONTINUE  ERROR"},
+        {"PRINT 1E39", "?OVERFLOW  ERROR"},
+        {"INPUT A", "?ILLEGAL DIRECT  ERROR"},
+    };
     Basic b;
-    b.enter("FOO");
-    EXPECT_EQ(b.output_of("FOO"), std::vector<std::string>{"?SYNTAX  ERROR"});
+    for (const Case& c : cases) EXPECT_EQ(b.said(c.command), std::vector<std::string>{c.message}) << c.command;
     b.enter("10 GOTO 20");
-    b.enter("RUN");
-    EXPECT_EQ(b.output_of("RUN"), std::vector<std::string>{"?UNDEF'D STATEMENT  ERROR IN 10"});
-    b.enter("PRINT 1/0");
-    EXPECT_EQ(b.output_of("PRINT 1/0"), std::vector<std::string>{"?DIVISION BY ZERO  ERROR"});
-    b.enter("X$=1");
-    EXPECT_EQ(b.output_of("X$=1"), std::vector<std::string>{"?TYPE MISMATCH  ERROR"});
-    b.enter("LOAD \"X\",4");
-    EXPECT_EQ(b.output_of("LOAD \"X\",4"), std::vector<std::string>{"?DEVICE NOT PRESENT  ERROR"});
-    b.enter("RETURN");
-    EXPECT_EQ(b.output_of("RETURN"), std::vector<std::string>{"?RETURN WITHOUT GOSUB  ERROR"});
-    b.enter("CONT");
-    EXPECT_EQ(b.output_of("CONT"), std::vector<std::string>{"?CAN'T CONTINUE  ERROR"});
+    EXPECT_EQ(b.said("RUN"), std::vector<std::string>{"?UNDEF'D STATEMENT  ERROR IN 10"});
 }
 
 TEST(BasicErrors, TrapCatchesAnErrorAndResumeGoesOn) {
     Basic b;
     b.enter("10 TRAP 100:PRINT 1/0:PRINT \"ON\":END");
     b.enter("100 PRINT ER;EL;ERR$(ER):RESUME NEXT");
-    b.enter("RUN");
-    EXPECT_EQ(b.output_of("RUN"), (std::vector<std::string>{" 20  10 DIVISION BY ZERO", "ON"}));
+    EXPECT_EQ(b.said("RUN"), (std::vector<std::string>{" 20  10 DIVISION BY ZERO", "ON"}));
 }
 
 TEST(BasicErrors, RunStopBreaksAndContContinues) {
@@ -400,8 +382,7 @@ TEST(BasicErrors, RunStopBreaksAndContContinues) {
     auto out = b.output_of("RUN");
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0], "BREAK IN 10");
-    b.enter("PRINT I>0");
-    EXPECT_EQ(b.output_of("PRINT I>0"), std::vector<std::string>{"-1"});
+    EXPECT_EQ(b.said("PRINT I>0"), std::vector<std::string>{"-1"});
     b.type("CONT\n");
     b.run(30);
     b.tap(fw::kStop);
@@ -442,8 +423,7 @@ TEST(BasicDisk, SaveLoadDirectoryAndFilesOnDrive8) {
     EXPECT_EQ(body[0], 0x01);
     EXPECT_EQ(body[1], 0x10);
     EXPECT_TRUE(std::equal(program.begin(), program.end(), body.begin() + 2));
-    b.enter("VERIFY \"PROG\",8");
-    EXPECT_EQ(b.output_of("VERIFY \"PROG\",8").back(), "OK");
+    EXPECT_EQ(b.said("VERIFY \"PROG\",8").back(), "OK");
     b.enter("NEW");
     b.enter("DIRECTORY");
     auto listing = b.output_of("DIRECTORY");
@@ -452,21 +432,17 @@ TEST(BasicDisk, SaveLoadDirectoryAndFilesOnDrive8) {
     EXPECT_NE(listing[2].find("BLOCKS FREE."), std::string::npos);
     b.enter("DLOAD \"PROG\"");
     EXPECT_EQ(b.ram16(0x2D), 0x1001 + program.size());
-    b.enter("RUN");
-    EXPECT_EQ(b.output_of("RUN"), std::vector<std::string>{"ON DISK"});
+    EXPECT_EQ(b.said("RUN"), std::vector<std::string>{"ON DISK"});
     // sequential files: OPEN, PRINT#, INPUT#, CLOSE; SCRATCH and DS$
     b.enter("OPEN 2,8,2,\"SEQ,S,W\":PRINT#2,\"AB\":CLOSE 2");
     b.enter("OPEN 3,8,3,\"SEQ,S,R\":INPUT#3,X$:CLOSE 3");
-    b.enter("PRINT X$;LEN(X$)");
-    EXPECT_EQ(b.output_of("PRINT X$;LEN(X$)"), std::vector<std::string>{"AB 2"});
+    EXPECT_EQ(b.said("PRINT X$;LEN(X$)"), std::vector<std::string>{"AB 2"});
     b.type("SCRATCH \"SEQ\"\n");
     b.run(40);
     b.enter("Y");
-    b.enter("PRINT DS$");
-    EXPECT_EQ(b.output_of("PRINT DS$"), std::vector<std::string>{"01, FILES SCRATCHED,01,00"});
+    EXPECT_EQ(b.said("PRINT DS$"), std::vector<std::string>{"01, FILES SCRATCHED,01,00"});
     EXPECT_FALSE(dir.exists("SEQ.S00"));
-    b.enter("DLOAD \"NONE\"");
-    EXPECT_EQ(b.output_of("DLOAD \"NONE\"").back(), "?FILE NOT FOUND  ERROR");
+    EXPECT_EQ(b.said("DLOAD \"NONE\"").back(), "?FILE NOT FOUND  ERROR");
 }
 
 }  // namespace
