@@ -213,6 +213,20 @@ TEST(BasicProgram, RunsMachineCodeBehindASysLine) {
     EXPECT_EQ(b.ram16(0x2D), 0x100D + code.size());
 }
 
+TEST(BasicProgram, TextAndStringsUnderTheRomWork) {
+    // Program text moved to $8001, under the BASIC ROM: every read of it
+    // must reach the RAM there.
+    Basic b;
+    b.enter("POKE 43,1:POKE 44,128:POKE 32768,0:NEW");
+    b.enter("10 FOR I=1 TO 3:A$=A$+CHR$(64+I):NEXT");
+    b.enter("20 DATA 7,\"DAT\":READ X,Y$:PRINT A$;X;Y$");
+    b.enter("30 GOSUB 50:PRINT \"BACK\":END");
+    b.enter("50 PRINT \"SUB\":RETURN");
+    EXPECT_EQ(b.ram(0x8005), token_of("FOR"));    // stored in the RAM under the ROM
+    EXPECT_EQ(b.said("LIST 20"), std::vector<std::string>{"20 DATA 7,\"DAT\":READ X,Y$:PRINT A$;X;Y$"});
+    EXPECT_EQ(b.said("RUN"), (std::vector<std::string>{"ABC 7 DAT", "SUB", "BACK"}));
+}
+
 TEST(BasicMachine, PokeChangesTheBorder) {
     Basic b;
     EXPECT_EQ(b.m->ted.reg[0x19] & 0x7F, 0x6E);
