@@ -28,7 +28,8 @@ main_default:
         tax
         beq main_default
         ldx #$ff
-        stx CURLIN + 1
+        stx CURLIN
+        stx CURLIN + 1          ; direct mode: line 65535
         bcc main_number
         jsr crunch
 exec_direct:
