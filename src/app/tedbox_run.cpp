@@ -96,12 +96,15 @@ bool parse_keys(HeadlessHost& host, const char* spec) {
         unsigned long frame = std::strtoul(frame_text.c_str(), &end, 10);
         if (*end || frame_text.empty()) return false;
         const std::string key = item.substr(0, at);
-        // A hex byte, unless it names a key (F1-F9 are the function keys).
+        // A hex byte (one or two digits, or 0x and two), unless it names a key:
+        // F1-F12 are the function keys.
+        const bool has_prefix = key.size() > 2 && key[0] == '0' && (key[1] == 'x' || key[1] == 'X');
+        const size_t digits = has_prefix ? key.size() - 2 : key.size();
         unsigned long code = std::strtoul(key.c_str(), &end, 16);
-        bool function_key = key.size() == 2 && (key[0] == 'F' || key[0] == 'f') && key[1] >= '1' && key[1] <= '9';
         std::vector<TimedCode> taps;
-        if (!key.empty() && !*end && !function_key) {
-            if (code > 0xFF) return false;
+        const bool function_key = !has_prefix && (key[0] == 'F' || key[0] == 'f') && tap_pc_keys(key, 0, taps);
+        taps.clear();
+        if (!key.empty() && !*end && digits <= 2 && !function_key) {
             taps.push_back({static_cast<uint32_t>(frame), static_cast<uint8_t>(code)});
         } else if (!tap_pc_keys(key, static_cast<uint32_t>(frame), taps)) {
             return false;
