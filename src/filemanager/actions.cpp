@@ -18,7 +18,7 @@ uint16_t ram_word(const Machine& m, uint16_t addr) {
     return static_cast<uint16_t>(m.mem.ram[addr] | m.mem.ram[(addr + 1) & 0xFFFF] << 8);
 }
 
-// The name dialog for a new file of the given extension; false when it was
+// The name dialog for a new file (the caller adds the extension); false when it was
 // cancelled or left empty (a name of just the dot is no file name).
 bool ask_new_name(Machine& m, Host& host, const char* prefill, std::string& name) {
     char entered[kNameFieldChars + 2];
@@ -69,13 +69,13 @@ void action_freeze(Machine& m, Host& host) {
 }
 
 void action_new_medium(Machine& m, Host& host) {
-    std::string name;
     char entered[kNameFieldChars + 2];
     const int length = ask_file_name(m, host, nullptr, entered);
     if (!length) return full_redraw(m, host);
+    // The media dialog comes even after an empty name, which then creates nothing.
     const int media = ask_media_type(m, host);
     if (media < 0 || length == 1) return full_redraw(m, host);
-    name = entered;
+    const std::string name = entered;
     HostFiles& hf = host_files();
     if (media == MEDIA_TAPE) {
         tape_create_empty_image((name + "CTF").c_str());
