@@ -726,6 +726,8 @@ bool association_path(const char* path, DiskAssociation& a) {
 
 }  // namespace
 
+uint32_t d64_sector_index(uint8_t track, uint8_t sector) { return sector_index(track, sector); }
+
 void d64_open_buffer(Machine& m, int unit, ChannelSlot& s) {
     s.mode = MODE_BUFFER;
     s.length = 256;

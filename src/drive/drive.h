@@ -261,3 +261,5 @@ bool drive_has_image(const Machine& m, int unit);
 // Reads the directory of the image open as `handle` into the shared
 // DirectorySnapshot (owner -1); for the image browser.
 void d64_read_snapshot(Machine& m, int handle);
+// The linear index of a sector in a D64 image (track 1-35, its sector number).
+uint32_t d64_sector_index(uint8_t track, uint8_t sector);

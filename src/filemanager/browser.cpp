@@ -55,13 +55,7 @@ ImageBrowserState& browser(Machine& m) { return m.file_manager.browser; }
 
 // --- D64 sectors ---
 
-uint32_t sector_offset(uint8_t track, uint8_t sector) {
-    const uint32_t first = track <= 17 ? (track - 1) * 21u
-                         : track <= 24 ? 357 + (track - 18) * 19u
-                         : track <= 30 ? 490 + (track - 25) * 18u
-                                       : 598 + (track - 31) * 17u;
-    return (first + sector) * 256u;
-}
+uint32_t sector_offset(uint8_t track, uint8_t sector) { return d64_sector_index(track, sector) * 256u; }
 
 bool valid_track(uint8_t track) { return track >= 1 && track <= kD64MaxTrack; }
 
