@@ -15,7 +15,8 @@ if [ -f "$src/charset/mkcharset.py" ]; then
     python3 "$src/charset/mkcharset.py" "$src/charset" "$out/charset.bin"
 fi
 
-for image in kernal basic function; do
+# BASIC first: the KERNAL image includes its overflow code (basic_hi.bin).
+for image in basic kernal function; do
     mkdir -p "$out/obj/$image"
     objs=""
     for s in "$src/$image"/*.s; do
