@@ -188,8 +188,9 @@ void draw_list(Machine& m, TextScreen& ts) {
         const int r = kFirstListRow + line;
         uint8_t name[16];
         std::memset(name, ' ', sizeof name);
-        fill_cells(ts, r, kTypeCol, 4, ' ', kAttrNormal);
-        fill_cells(ts, r, kSizeCol, 5, ' ', kAttrNormal);
+        // The whole line, separators included: the highlight that stood
+        // here covered them too.
+        put_text(ts, r, kBrowserCol, kBrowserLine, kAttrNormal);
         if (line < shown) {
             const SnapshotEntry& e = snap.entry[b.window.top + line];
             for (int i = 0; i < 16; ++i) name[i] = petscii_to_screen(e.name[i], charset);
@@ -214,8 +215,6 @@ void draw_browser(Machine& m, Host& host) {
     put_text(ts, 1, kBrowserCol, kBrowserTitles, kAttrNormal);
     for (int c = kBrowserCol + 1; c < kBrowserCol + 28; ++c)
         if (text_char_at(ts, 1, c) != 0xB3) text_put_cell(ts, 1, c, text_char_at(ts, 1, c), kAttrTitle);
-    for (int line = 0; line < kListLines; ++line)
-        put_text(ts, kFirstListRow + line, kBrowserCol, kBrowserLine, kAttrNormal);
     put_text(ts, 23, kBrowserCol, kBrowserBottom, kAttrNormal);
     draw_fkey_bar(ts, kBrowserBar, m.file_manager.cbm_charset);
     draw_list(m, ts);

@@ -87,7 +87,6 @@ void draw_frame(Machine& m, TextScreen& ts) {
     for (const auto& cells : kTitleCells)
         for (int c = cells.first; c <= cells.last; ++c)
             text_put_cell(ts, 1, c, text_char_at(ts, 1, c), kAttrTitle);
-    for (int line = 0; line < kListLines; ++line) put_text(ts, kFirstListRow + line, kFrameCol, kPanelLine, kAttrNormal);
     put_text(ts, 23, kFrameCol, kPanelBottom, kAttrNormal);
     draw_scroll_panel(ts);
     draw_fkey_bar(ts, kPanelBar, m.file_manager.cbm_charset);
@@ -102,9 +101,9 @@ void draw_list(Machine& m, TextScreen& ts) {
     const uint8_t shown = shown_lines(fm.panel, t.count);
     for (int line = 0; line < kListLines; ++line) {
         const int r = kFirstListRow + line;
-        fill_cells(ts, r, kMarkCol, 2, ' ', kAttrNormal);
-        fill_cells(ts, r, kNameCol, 12, ' ', kAttrNormal);
-        fill_cells(ts, r, kSizeCol, kSizeCells, ' ', kAttrNormal);
+        // The whole line, separators included: the highlight that stood
+        // here covered them too.
+        put_text(ts, r, kFrameCol, kPanelLine, kAttrNormal);
         uint8_t info[kInfoBytes];
         std::memset(info, ' ', sizeof info);
         if (line < shown) {

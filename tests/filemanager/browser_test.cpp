@@ -318,6 +318,16 @@ TEST_F(BrowserTest, BrowserKeysAndClicks) {
     EXPECT_TRUE(run());
 }
 
+TEST_F(BrowserTest, AMovedHighlightLeavesNoInverseCellsBehind) {
+    D64 d;
+    for (int k = 0; k < 3; ++k) d.entry(k, 0x82, 17, 0, "A", 1);
+    write("HAND.D64", d.bytes);
+    host.type(keys_to("HAND.D64") + "\n{DOWN}{DOWN}");
+    EXPECT_FALSE(run());
+    EXPECT_EQ(m.file_manager.browser.window.row, 2);
+    EXPECT_EQ(lines_with_stale_colours(2, 20, 48, 21, 36), 0);
+}
+
 class TapeBrowserTest : public BrowserTest {
 protected:
     std::vector<uint8_t> program = prg(0x1001, 50, 11);  // first byte after the address: $0B

@@ -175,6 +175,23 @@ protected:
         return found;
     }
     std::string screen() const { return text_dump_utf8(host.text); }
+    // List lines (other than `highlighted`) with a cell from column first to
+    // last not in its plain colour: light grey, the machine-font cells from
+    // machine_first to machine_last bright white.
+    int lines_with_stale_colours(int highlighted, int first, int last, int machine_first, int machine_last) const {
+        int stale = 0;
+        for (int line = 0; line < 21; ++line) {
+            if (line == highlighted) continue;
+            for (int col = first; col <= last; ++col) {
+                const uint8_t want = col >= machine_first && col <= machine_last ? 0x0F : 0x07;
+                if (attr(2 + line, col) != want) {
+                    ++stale;
+                    break;
+                }
+            }
+        }
+        return stale;
+    }
 
     // The panel row with this name (8.3 form, "GAME.PRG"), or -1.
     int table_row(const std::string& name) const {

@@ -135,6 +135,18 @@ TEST_F(PanelTest, NavigationKeysMoveTheWindowAndTheHighlight) {
     }
 }
 
+TEST_F(PanelTest, AMovedHighlightLeavesNoInverseCellsBehind) {
+    // The highlight covers the separators too; redrawing the list must give
+    // them back their colours (End and Home redraw the list).
+    for (int i = 0; i < 40; ++i) write("F" + std::to_string(100 + i) + ".PRG", prg(0x1001, 1));
+    for (const char* keys : {"{DOWN}{DOWN}{END}", "{END}{HOME}", "{PGDN}{PGDN}{UP}"}) {
+        m.file_manager.panel = ListWindow{};
+        host.type(keys);
+        EXPECT_FALSE(run());
+        EXPECT_EQ(lines_with_stale_colours(m.file_manager.panel.row, 7, 59, 35, 58), 0) << keys;
+    }
+}
+
 TEST_F(PanelTest, ShortListsStopAtTheirLastRow) {
     write("A.PRG", prg(0x1001, 1));
     write("B.PRG", prg(0x1001, 1));
