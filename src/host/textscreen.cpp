@@ -205,22 +205,20 @@ void append_utf8(std::string& out, uint16_t cp) {
 }  // namespace
 
 std::string text_dump_utf8(const TextScreen& ts) {
-    std::string raw = text_dump(ts);
+    // Row by row from the cells: a cell may hold any code, 10 included, so
+    // the rows of text_dump cannot be split at its newlines.
+    int last = ts.rows - 1;
+    while (last >= 0 && text_row(ts, last).empty()) --last;
     std::string out;
-    out.reserve(raw.size());
-    int row = 0, col = 0;
-    for (char c : raw) {
-        if (c == '\n') {
-            out.push_back('\n');
-            ++row;
-            col = 0;
-            continue;
+    for (int row = 0; row <= last; ++row) {
+        const int width = static_cast<int>(text_row(ts, row).size());
+        for (int col = 0; col < width; ++col) {
+            const uint8_t code = text_char_at(ts, row, col);
+            const bool second_font = ts.user_font_active && (text_attr_at(ts, row, col) & 0x08);
+            if (second_font && ts.user_font_text[code]) out.push_back(static_cast<char>(ts.user_font_text[code]));
+            else append_utf8(out, kCp437Unicode[code]);
         }
-        const uint8_t code = static_cast<uint8_t>(c);
-        const bool second_font = ts.user_font_active && (text_attr_at(ts, row, col) & 0x08);
-        if (second_font && ts.user_font_text[code]) out.push_back(static_cast<char>(ts.user_font_text[code]));
-        else append_utf8(out, kCp437Unicode[code]);
-        ++col;
+        out.push_back('\n');
     }
     return out;
 }
