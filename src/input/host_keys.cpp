@@ -29,9 +29,12 @@ constexpr char kKeypadDigits[] = "789-456+1230.";
 constexpr uint8_t kKeypadFirst = 0x47;
 constexpr uint8_t kKeypadLast = 0x53;
 
-uint8_t key_char(uint8_t code, uint8_t flags) {
+uint8_t key_char(uint8_t code, uint8_t flags, bool grey) {
     bool shift = (flags & (kHostLeftShift | kHostRightShift)) != 0;
     if (code >= kKeypadFirst && code <= kKeypadLast) {
+        // The grey arrows, Home, End, Ins, Del and the page keys share the
+        // keypad's codes but are no digits, whatever Num Lock says.
+        if (grey) return 0;
         char digit = kKeypadDigits[code - kKeypadFirst];
         if (digit == '-' || digit == '+') return static_cast<uint8_t>(digit);
         bool digits = ((flags & kLockRecord) != 0) != shift;  // Num Lock
@@ -58,7 +61,7 @@ uint8_t modifier_bit(uint8_t make) {
 
 }  // namespace
 
-void host_keyboard_handler(Machine& m, uint8_t code) {
+void host_keyboard_handler(Machine& m, uint8_t code, bool grey) {
     Keyboard& k = m.keyboard;
     uint8_t make = code & 0x7F;
     bool released = (code & kBreakBit) != 0;
@@ -78,7 +81,7 @@ void host_keyboard_handler(Machine& m, uint8_t code) {
     }
     if (released) return;
     if (make == 0x52) k.host_flags ^= kHostInsert;
-    host_key_push(m, HostKey{make, key_char(make, k.host_flags)});
+    host_key_push(m, HostKey{make, key_char(make, k.host_flags, grey)});
 }
 
 bool pc_key_for_char(char c, uint8_t& make, bool& shift) {

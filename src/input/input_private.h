@@ -6,8 +6,9 @@ struct Machine;
 
 // The host's own keyboard handler (the BIOS part of the PC): keeps the
 // host's modifier and lock flags and queues each pressed key with its
-// character for the front ends.
-void host_keyboard_handler(Machine& m, uint8_t code);
+// character for the front ends. `grey`: the code came after an $E0 prefix
+// (the grey cursor and editing keys, which never type the keypad's digits).
+void host_keyboard_handler(Machine& m, uint8_t code, bool grey = false);
 
 // The PC key (US layout) that types an ASCII character, and whether it
 // needs Shift; "\n" is Enter. False for characters without a key.

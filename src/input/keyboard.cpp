@@ -145,7 +145,7 @@ void keyboard_interrupt(Machine& m, uint8_t code) {
         if (lock) return;
         if (code == kCodeScrollLock || code == kCodeNumLock) return;
         if (code == kCodeSysRq) abort_emulator(m);
-        host_keyboard_handler(m, code);
+        host_keyboard_handler(m, code, previous == kPrefixE0);
         return;
     }
     if (code == kCodeCapsLock) host_keyboard_handler(m, code);

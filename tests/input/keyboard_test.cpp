@@ -218,6 +218,24 @@ TEST_F(InputTest, FrontEndsGetKeysWithCharactersAndTheMatrixStaysUp) {
     EXPECT_EQ(pressed(), pos_text(kShift));
 }
 
+TEST_F(InputTest, WithNumLockTheKeypadTypesDigitsAndTheGreyKeysStayEditingKeys) {
+    // Num Lock is RECORD here; the line editors must still see the grey
+    // arrows as arrows, as a PC's keyboard service reports them.
+    m().frontend_active = true;
+    send({0x45, 0xC5});
+    ASSERT_TRUE(m().keyboard.record);
+    send({0x48, 0xC8, 0x53, 0xD3});                        // keypad 8, keypad .
+    send({0xE0, 0x48, 0xE0, 0xC8, 0xE0, 0x4B, 0xE0, 0xCB,  // grey Up, Left
+          0xE0, 0x52, 0xE0, 0xD2, 0xE0, 0x53, 0xE0, 0xD3}); // grey Insert, Delete
+    const HostKey expected[] = {{0x48, '8'}, {0x53, '.'}, {0x48, 0}, {0x4B, 0}, {0x52, 0}, {0x53, 0}};
+    for (const HostKey& e : expected) {
+        HostKey key{};
+        ASSERT_TRUE(host_key_pop(m(), key));
+        EXPECT_EQ(key.scan_code, e.scan_code);
+        EXPECT_EQ(key.ascii, e.ascii) << "scan code " << int(e.scan_code);
+    }
+}
+
 TEST_F(InputTest, HostShiftStateFollowsBothShiftKeys) {
     m().frontend_active = true;
     send({0x2A});
