@@ -284,21 +284,21 @@ void cmd_search(Machine& m, Host& host) {
 
 // W range[,mode]: write RAM to file_name, with mode 0 (or none) after the
 // two-byte start address. Bytes beyond $FFFF are not written: RAM ends there.
+// The parameters are checked before the file is created, so a mistyped
+// command leaves an existing file as it was.
 void cmd_write(Machine& m, Host& host) {
     MonitorState& ms = m.monitor;
-    if (ms.param_count < 2 || ms.param_count > 3) return mon_error(host);
+    Range r;
+    if (ms.param_count < 2 || ms.param_count > 3 || !parse_range(ms, 0, RangeUse::exclusive, true, r))
+        return mon_error(host);
+    uint16_t mode = 0;
+    if (ms.param_count == 3 && !param_hex(ms, 2, 1, mode)) return text_write_line(host.text, "File access error");
     HostFiles& hf = host_files();
     int h = files_create(hf, ms.file_name);
     if (h == kNoHandle) return text_write_line(host.text, "File access error");
-    Range r;
-    if (!parse_range(ms, 0, RangeUse::exclusive, true, r)) {
-        files_close(hf, h);
-        return mon_error(host);
-    }
-    uint16_t mode = 0;
-    bool ok = ms.param_count < 3 || param_hex(ms, 2, 1, mode);
+    bool ok = true;
     uint32_t written = 0;
-    if (ok && mode == 0) {
+    if (mode == 0) {
         uint8_t header[2] = {static_cast<uint8_t>(r.start), static_cast<uint8_t>(r.start >> 8)};
         ok = files_write(hf, h, header, 2) == 2;
         written += 2;

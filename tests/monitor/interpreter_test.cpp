@@ -294,15 +294,20 @@ TEST_F(MonitorFileTest, WriteWithAndWithoutTheAddress) {
     for (size_t i = 0; i < 16; ++i) EXPECT_EQ(raw[i], m.mem.ram[0x1001 + i]);
 }
 
-TEST_F(MonitorFileTest, WriteErrorsLeaveAnEmptyFile) {
-    write_file("A.BIN", {1, 2, 3});
-    write_file("B.BIN", {1, 2, 3});
-    run("N A.BIN\nW1000,0FFF\nN B.BIN\nW1000,1010,G\nN C.BIN\nW1000\n");
+TEST_F(MonitorFileTest, WriteErrorsLeaveTheFileAsItWas) {
+    // A mistyped W must not cut an existing file: the parameters are checked
+    // before the file is created.
+    const std::vector<uint8_t> old = {1, 2, 3};
+    write_file("A.BIN", old);
+    write_file("B.BIN", old);
+    run("N A.BIN\nW1000,0FFF\nW1000,1010,G\nW1000,1010,10\nN B.BIN\nW1000\nN C.BIN\nW1000,1010,2,3\n");
     EXPECT_EQ(output_of("W1000,0FFF"), (std::vector<std::string>{"  ^ ERROR"}));
-    EXPECT_EQ(file("A.BIN").size(), 0u);
     EXPECT_EQ(output_of("W1000,1010,G"), (std::vector<std::string>{"File access error"}));
-    EXPECT_EQ(file("B.BIN").size(), 0u);
+    EXPECT_EQ(output_of("W1000,1010,10"), (std::vector<std::string>{"File access error"}));
+    EXPECT_EQ(file("A.BIN"), old);
     EXPECT_EQ(output_of("W1000"), (std::vector<std::string>{"  ^ ERROR"}));
+    EXPECT_EQ(file("B.BIN"), old);
+    EXPECT_EQ(output_of("W1000,1010,2,3"), (std::vector<std::string>{"  ^ ERROR"}));
     EXPECT_EQ(access(path("C.BIN").c_str(), F_OK), -1) << "a wrong parameter count creates nothing";
 }
 
