@@ -116,8 +116,8 @@ void action_associate(Machine& m, Host& host) {
         if (!drive_attach_image(m, unit, path.c_str()) && !had_image) reread = false;
     } else {
         // The image leaves its unit, and goes to the other one if chosen.
-        close_all_files(m, 0);
-        close_all_files(m, 1);
+        // Detaching closes a unit's files; a unit that keeps its image keeps
+        // its open files too.
         if (chosen == '*') {
             drive_detach_image(m, current == '8' ? 0 : 1);
         } else {

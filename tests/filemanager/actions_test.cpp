@@ -156,6 +156,22 @@ TEST_F(AssociationTest, F7MovesDiskImagesBetweenUnitsAndTheTitleFollows) {
     EXPECT_EQ(title_unit(), "U8");
 }
 
+TEST_F(AssociationTest, DetachingOneUnitLeavesTheOtherUnitsFilesOpen) {
+    write("X.D64", std::vector<uint8_t>(174848, 0));
+    write("Y.D64", std::vector<uint8_t>(174848, 0));
+    ASSERT_TRUE(drive_attach_image(m, 0, "X.D64"));
+    ASSERT_TRUE(drive_attach_image(m, 1, "Y.D64"));
+    ChannelSlot& open_on_9 = m.drives[1].slot[0];
+    open_on_9.is_open = true;                 // a file the program has open on drive 9
+    open_on_9.sa = 2;
+    host.type(keys_to("X.D64") + "{F7}{LEFT}\n");  // X off drive 8
+    EXPECT_FALSE(run());
+    EXPECT_FALSE(drive_has_image(m, 0));
+    EXPECT_TRUE(drive_has_image(m, 1));
+    EXPECT_TRUE(open_on_9.is_open);
+    EXPECT_EQ(open_on_9.sa, 2);
+}
+
 TEST_F(AssociationTest, AReadOnlyDiskIsAttachedWriteProtected) {
     write("RO.D64", std::vector<uint8_t>(174848, 0));
     chmod((dir / "RO.D64").c_str(), 0444);
