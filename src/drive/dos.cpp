@@ -69,11 +69,8 @@ void reset_slot(ChannelSlot& s) {
 }
 
 void add_name_char(ParsedName& p, uint8_t c) {
-    if (p.name_length < kNameBytes) {
-        p.name[p.name_length] = c;
-        if (c == '*' || c == '?') ++p.wildcards;
-    }
-    if (p.name_length < 0xFF) ++p.name_length;
+    if (p.name_length < kNameBytes && (c == '*' || c == '?')) ++p.wildcards;
+    append_name_byte(p.name, p.name_length, c);
 }
 
 void clear_parsed(ParsedName& p) {
@@ -262,6 +259,10 @@ uint16_t refill_directory(Machine& m, int unit, ChannelSlot& s) {
 }
 
 // --- Shared helpers ------------------------------------------------------------
+
+void append_name_byte(uint8_t* name, uint8_t& length, uint8_t c) {
+    if (length < kNameBytes) name[length++] = c;
+}
 
 bool name_matches(const uint8_t* pattern, uint8_t pattern_length, const uint8_t* name, uint8_t name_length) {
     for (uint8_t i = 0;; ++i) {
@@ -517,10 +518,7 @@ uint16_t take_name(const DriveUnit& d, uint16_t from, int stop, uint8_t* name, u
     std::memset(name, 0, kNameBytes);
     length = 0;
     uint16_t i = from;
-    for (; i < d.command_length && d.command_buffer[i] != stop; ++i) {
-        if (length < kNameBytes) name[length] = d.command_buffer[i];
-        if (length < 0xFF) ++length;
-    }
+    for (; i < d.command_length && d.command_buffer[i] != stop; ++i) append_name_byte(name, length, d.command_buffer[i]);
     return i;
 }
 
@@ -597,7 +595,6 @@ bool parse_new(Machine& m, int unit) {
 }
 
 uint8_t renamed_name_length(const ParsedName& p) {
-    if (p.name_length > kNameBytes) return p.name_length;
     uint8_t length = 0;
     for (uint8_t i = 0; i < kNameBytes; ++i)
         if (p.name[i]) length = static_cast<uint8_t>(i + 1);

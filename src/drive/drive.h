@@ -91,7 +91,7 @@ struct ChannelSlot {
 // The name or command collected in command_buffer, taken apart.
 struct ParsedName {
     uint8_t name[kNameBytes];   // zero-padded
-    uint8_t name_length;        // characters given (may exceed 16: such a name matches nothing)
+    uint8_t name_length;        // characters kept: a longer name is cut to its first 16
     uint8_t name2[kNameBytes];  // second name of R, C and N
     uint8_t name2_length;
     char type_letter;           // 'X' none, 'S', 'P', 'U', 'D', 'R' relative, 'A' append

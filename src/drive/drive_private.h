@@ -34,6 +34,10 @@ inline bool has_image(const DriveUnit& d) {
     return d.image.path[d.image.name_position] != 0;
 }
 
+// A file name is its first 16 characters: further characters given are
+// dropped, so that a long name finds the file it was saved under.
+void append_name_byte(uint8_t* name, uint8_t& length, uint8_t c);
+
 // Pattern matching of names: '*' matches the rest, '?' any one character;
 // the pattern must end exactly where the name ends. A pattern longer than a
 // name can be (16) matches nothing unless a '*' within it ends it early.

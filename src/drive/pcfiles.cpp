@@ -435,10 +435,7 @@ void pc_copy(Machine& m, int unit) {
         return;
     }
     uint16_t i = static_cast<uint16_t>(at);
-    for (; i < d.command_length && d.command_buffer[i] != '='; ++i) {
-        if (p.name_length < kNameBytes) p.name[p.name_length] = d.command_buffer[i];
-        if (p.name_length < 0xFF) ++p.name_length;
-    }
+    for (; i < d.command_length && d.command_buffer[i] != '='; ++i) append_name_byte(p.name, p.name_length, d.command_buffer[i]);
     if (i >= d.command_length) {
         set_drive_error(m, unit, MSG_30_SYNTAX_ERROR);
         return;
@@ -454,10 +451,8 @@ void pc_copy(Machine& m, int unit) {
         if (j + 1 < d.command_length && d.command_buffer[j] == '0' && d.command_buffer[j + 1] == ':') j += 2;
         std::memset(p.name2, 0, kNameBytes);
         p.name2_length = 0;
-        for (; j < d.command_length && d.command_buffer[j] != ','; ++j) {
-            if (p.name2_length < kNameBytes) p.name2[p.name2_length] = d.command_buffer[j];
-            if (p.name2_length < 0xFF) ++p.name2_length;
-        }
+        for (; j < d.command_length && d.command_buffer[j] != ','; ++j)
+            append_name_byte(p.name2, p.name2_length, d.command_buffer[j]);
         d.copy_position = static_cast<uint16_t>(j < d.command_length ? j + 1 : j);
         return j;
     };

@@ -159,6 +159,31 @@ TEST_F(DosTest, FileNameSyntax) {
     EXPECT_TRUE(dir.exists("NEWFILE.S00"));
 }
 
+// A name longer than 16 characters stands for its first 16, on saving as on
+// every search: the file saved under it loads by it, a second save finds it.
+TEST_F(DosTest, ALongNameFindsTheFileSavedUnderIt) {
+    const std::string long_name = "ABCDEFGHIJKLMNOPQRST";
+    for (bool image : {false, true}) {
+        fresh(image);
+        const char* where = image ? "an image" : "PC files";
+        EXPECT_EQ(bus.save(long_name, program(0x1001, 5)), 0) << where;
+        EXPECT_EQ(bus.status(), "00, OK,00,00") << where;
+        EXPECT_EQ(bus.save(long_name, program(0x1001, 7)), kTiaStatusError) << where;
+        EXPECT_EQ(bus.status(), "63, FILE EXISTS,00,00") << where;
+        bool ok = false;
+        EXPECT_EQ(bus.load(long_name, &ok), program(0x1001, 5)) << where;
+        EXPECT_TRUE(ok) << where;
+        EXPECT_EQ(bus.load("ABCDEFGHIJKLMNOP"), program(0x1001, 5)) << where;
+        bus.command("R:" + long_name + "XY=" + long_name);
+        EXPECT_EQ(bus.status(), "63, FILE EXISTS,00,00") << where;  // the same 16 characters
+        bus.close(15);
+        bus.command("S:" + long_name);
+        EXPECT_EQ(bus.status(), "01, FILES SCRATCHED,01,00") << where;
+    }
+    EXPECT_FALSE(dir.exists("ABCDEFGH.P00"));
+    EXPECT_FALSE(dir.exists("ABCDEFGH.P01"));
+}
+
 TEST_F(DosTest, ChannelsRefuseWhatTheirModeDoesNotAllow) {
     dir.write("READ.PRG", bytes_of("data"));
     bus.listen();
