@@ -1,17 +1,19 @@
 // The whole machine: TED slots with the display on and the CPU slices they
 // grant, run as the main loop runs them, unthrottled on the headless host's
 // virtual clock (which also runs the sound subsystem's timer tick every 24
-// slots). The workload keeps a text screen with bad lines busy and takes a
+// slots). The loop is the main loop's own (run_frames). The workload keeps a text screen with bad lines busy and takes a
 // raster interrupt twice per frame and a timer interrupt about twice.
 // Figures: emulated slots per second and the real-time factor
 // (894,886 slots = one emulated second).
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "core/bus.h"
+#include "core/loop.h"
 #include "core/machine.h"
 #include "host/headless/headless_host.h"
 
@@ -77,14 +79,10 @@ void load_workload(Machine& m) {
 }
 
 // Runs `frames` frames as the main loop does; returns emulated slots per second.
-double run_frames(Machine& m, HeadlessHost& host, uint32_t frames) {
-    const uint32_t end = m.frame_count + frames;
+double measure_frames(Machine& m, HeadlessHost& host, uint32_t frames) {
     const uint32_t slots0 = m.cycle_count;
     const auto start = std::chrono::steady_clock::now();
-    while (m.frame_count < end) {
-        ted_slot(m, host);
-        run_cpu_slice(m);
-    }
+    run_frames(m, host, frames);
     const auto stop = std::chrono::steady_clock::now();
     const double seconds = std::chrono::duration<double>(stop - start).count();
     return static_cast<double>(m.cycle_count - slots0) / seconds;
@@ -92,20 +90,22 @@ double run_frames(Machine& m, HeadlessHost& host, uint32_t frames) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // An optional frame count per measurement (default 3000): short runs for profilers.
+    const uint32_t frames = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 3000;
     auto m = std::make_unique<Machine>();
     machine_power_on(*m);
     load_workload(*m);
     HeadlessHost host;
 
-    run_frames(*m, host, 200);  // warm up; the program is set up after the first frame
+    measure_frames(*m, host, 200);  // warm up; the program is set up after the first frame
     if (m->mem.ram[0x0400] == 0) {
         std::fprintf(stderr, "machine_bench: the workload's interrupts did not run\n");
         return 1;
     }
     double best = 0;
     for (int i = 0; i < 3; ++i) {
-        const double rate = run_frames(*m, host, 3000);
+        const double rate = measure_frames(*m, host, frames);
         if (rate > best) best = rate;
     }
     std::printf("machine_slots_per_second %.3e\n", best);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/bus.h"
+#include "core/loop.h"
 #include "core/roms.h"
 #include "host/files.h"
 #include "host/host.h"
@@ -135,10 +136,7 @@ namespace {
 // The loop proper: returns only by a LoopJump.
 [[noreturn]] void run_loop(Machine& m, Host& host) {
     for (;;) {
-        ted_slot(m, host);
-        run_cpu_slice(m);
-        if (m.loop_continuation == LoopContinuation::run_slot) [[likely]]
-            continue;
+        run_slots(m, host);
         LoopContinuation c = m.loop_continuation;
         m.loop_continuation = LoopContinuation::run_slot;
         switch (c) {

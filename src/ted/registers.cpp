@@ -109,9 +109,20 @@ void bank_changed(Machine& m) {
         t.FETCH_SOURCE = static_cast<uint8_t>(1 + m.mem.low_bank * 2);       // low half at $8000
 }
 
+void ted_settle_timers(Machine& m) {
+    TedChip& t = m.ted;
+    if (!t.in_group) return;
+    const uint16_t lag = static_cast<uint16_t>(m.cycle_count - t.group_origin);
+    t.TIMER1 = static_cast<uint16_t>(t.TIMER1 - lag);
+    t.TIMER2 = static_cast<uint16_t>(t.TIMER2 - lag);
+    t.TIMER3 = static_cast<uint16_t>(t.TIMER3 - lag);
+    t.group_origin = m.cycle_count;
+}
+
 uint8_t ted_read(Machine& m, uint8_t reg) {
     TedChip& t = m.ted;
     reg &= 0x1F;
+    if (reg <= kTimer3Hi) ted_settle_timers(m);
     switch (reg) {
     case kTimer1Lo: return lo(t.TIMER1);
     case kTimer1Hi: return hi(t.TIMER1);
@@ -148,6 +159,10 @@ uint8_t ted_read(Machine& m, uint8_t reg) {
 void ted_write(Machine& m, uint8_t reg, uint8_t value) {
     TedChip& t = m.ted;
     reg &= 0x1F;
+    // Whatever the register, a slot group in progress ends after this slot:
+    // the group's decisions were taken on the old state.
+    t.group_break = true;
+    if (reg <= kTimer3Hi) ted_settle_timers(m);
     switch (reg) {
     case kTimer1Lo:
         t.TIMER1 = with_lo(t.TIMER1, value);

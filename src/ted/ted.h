@@ -110,6 +110,13 @@ struct TedChip {
     uint16_t VD_PTR_BEAM;
     uint16_t VD_PTR_FILL;
     uint32_t BEAM_ADDR;         // next output offset in the frame (or in the parked copy)
+
+    // Slot groups (the main loop's fast path, src/ted/slot_engine.h): while
+    // in_group is set the timers lag behind by cycle_count - group_origin
+    // slots; group_break asks the group to end after the current slot.
+    bool in_group;
+    bool group_break;
+    uint32_t group_origin;
 };
 
 constexpr int kVideoStateBytes = 64 * 64;   // at most 64 blocks of 64 bytes
@@ -133,6 +140,8 @@ void ted_write(Machine& m, uint8_t reg, uint8_t value);
 // Set a source's status bit; when the mask enables it, set the pending bit and
 // record the CPU's next_step in irq_marker.
 void raise_irq(Machine& m, uint8_t source);
+// Bring TIMER1-3 up to date inside a slot group (nothing to do outside one).
+void ted_settle_timers(Machine& m);
 // Recompute the fetch source after a change of the ROM banks.
 void bank_changed(Machine& m);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/bus.h"
+#include "core/loop.h"
 #include "core/machine.h"
 #include "cpu/cpu.h"
 #include "host/headless/headless_host.h"
@@ -69,10 +70,10 @@ struct Booted {
     }
 
     void run(uint32_t frames) {
+        // the main loop's own body; a reset asked for on the way is done here
         uint32_t target = m->frame_count + frames;
         while (m->frame_count < target) {
-            ted_slot(*m, host);
-            run_cpu_slice(*m);
+            run_frames(*m, host, target - m->frame_count);
             if (m->loop_continuation != LoopContinuation::run_slot) {
                 if (m->loop_continuation == LoopContinuation::reset_machine) machine_reset(*m);
                 m->loop_continuation = LoopContinuation::run_slot;

@@ -1,0 +1,388 @@
+// The slot routine, inline for the main loop (src/core/loop.cpp) and
+// ted_slot (slot.cpp): one TED slot is one single-clock CPU cycle and eight
+// pixels of the raster line. Per slot, in this order: pacing, the bad-line
+// fetch, the pixel stage, the line event of this HPOS, the three timers and
+// the CPU allowance. Slots that grant the CPU nothing are run here in a row.
+//
+// Bounds kept whatever the CPU writes to HPOS, RASTER or CHARPOS:
+// - a line holds 40 cells: an output slot after the 40th since the line
+//   buffer restarted (possible only through $FF1E writes) draws and outputs
+//   nothing and moves no pointer;
+// - the output never passes the end of the frame: when BEAM_ADDR has reached
+//   it (again only through $FF1E tricks that skip the line end), further
+//   pixels of the frame are dropped until the frame restarts;
+// - a cell index CP_CURREN - CHARPOS outside 0-39 (CHARPOS written during a
+//   text line) is taken modulo 40, so the 40-entry row buffers are read as a
+//   ring.
+#pragma once
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "core/machine.h"
+#include "host/host.h"
+#include "ted/registers.h"
+#include "ted/render.h"
+#include "ted/schedule.h"
+
+namespace ted_slot_engine {
+
+using namespace ted_reg;
+
+constexpr uint16_t kLastFrameLine = kFrameHeight - 1;       // BEAMY $CE
+constexpr uint16_t kLastCellOffset = (kRowCells - 1) * 8;   // last VD_PTR_BEAM of a line
+constexpr uint16_t kLastRaster = 0x137;
+constexpr uint16_t kLastTextLine = 0xCB;
+constexpr uint16_t kDisplayOffLine = 0xCC;
+constexpr uint16_t kCharMatrixOffset = 0x400;                // characters follow the attributes
+constexpr uint32_t kStatisticsLimit = 4000000000u;
+
+inline void store8(uint8_t* dst, uint64_t pixels) { std::memcpy(dst, &pixels, 8); }
+
+// 40 bytes of RAM from a 16-bit address, wrapping at 64 KB.
+inline void fetch_row(const Machine& m, uint16_t addr, uint8_t* out) {
+    if (addr <= 0x10000 - kRowCells) {
+        std::memcpy(out, m.mem.ram + addr, kRowCells);
+        return;
+    }
+    for (int i = 0; i < kRowCells; ++i) out[i] = m.mem.ram[static_cast<uint16_t>(addr + i)];
+}
+
+inline void badline_fetch(Machine& m) {
+    TedChip& t = m.ted;
+    const uint16_t row = static_cast<uint16_t>((t.VMBSE << 8) + t.DMA_B);
+    if (t.ISDMANOW == 1) {
+        fetch_row(m, row, t.ATTR_FETCH);
+    } else {
+        fetch_row(m, static_cast<uint16_t>(row + kCharMatrixOffset), t.CHAR_ROW);
+        std::memcpy(t.ATTR_ROW, t.ATTR_FETCH, kRowCells);
+    }
+}
+
+// Inside the display window (SVSA <= RASTER <= EVSA and HPOS = SHSA or
+// HPOS <= EHSA) the slot shows the drawn pixels, else border.
+inline bool in_window(const TedChip& t, unsigned hpos) { return t.in_vwindow && (t.hwindow_slots >> hpos & 1); }
+
+// Eight pixels that change from slot to slot and frame to frame: what the
+// window shows before the first text row of a frame has been fetched.
+inline uint64_t noise(uint32_t cycle) {
+    uint32_t v = cycle * 0x9E3779B1u;
+    v ^= v >> 15;
+    v *= 0x85EBCA77u;
+    v ^= v >> 13;
+    return static_cast<uint64_t>(v) << 32 | v;
+}
+
+[[gnu::always_inline]] inline void pixel_stage(Machine& m, unsigned hpos) {
+    TedChip& t = m.ted;
+    if (t.BEAMY > kLastFrameLine || t.VD_PTR_BEAM > kLastCellOffset) return;
+    uint8_t* beam = t.LINEBUF + t.VD_PTR_BEAM;
+    if (t.ISDMA == 0) {
+        store8(beam, t.border_word);
+    } else {
+        if (t.ISDMA == 1) {
+            store8(beam, noise(m.cycle_count));
+        } else {
+            uint16_t index = static_cast<uint16_t>(t.CP_CURREN - t.CHARPOS);
+            if (index >= kRowCells) index %= kRowCells;
+            if (t.VD_PTR_FILL <= kLinebufBytes - 8) [[likely]]
+                render_cell(m, t.CHAR_ROW[index], t.ATTR_ROW[index]);
+            ++t.CP_CURREN;
+        }
+        if (!in_window(t, hpos)) store8(beam, t.border_word);
+    }
+    if (t.BEAM_ADDR <= kFrameBytes - 8) {
+        uint8_t* dst = m.display.parked ? m.display.offscreen : m.display.frame;
+        std::memcpy(dst + t.BEAM_ADDR, beam, 8);
+        t.BEAM_ADDR += 8;
+    }
+    t.VD_PTR_BEAM = static_cast<uint16_t>(t.VD_PTR_BEAM + 8);
+}
+
+// HPOS $33: the row of the ClockSlotTable for the coming line, and the
+// bad-line state machine (attribute-fetch line, then character-fetch line).
+inline void select_row(TedChip& t) {
+    const bool single = t.reg[kCharBase] & kSingleClock;
+    const uint8_t text_row = single ? kRowNBS : kRowNORF;
+    const uint8_t bad_row = single ? kRowDMAS : kRowDMAF;
+    uint8_t row = single ? kRowNBS : kRowBLAF;
+    if (t.RASTER == kLastTextLine) {
+        t.ISDMANOW = 0;
+        if (t.ISDMA != 0) row = text_row;
+    } else if (t.RASTER == kDisplayOffLine) {
+        t.ISDMA = 0;
+        t.ISDMANOW = 0;
+    } else if (t.ISDMA != 0) {
+        row = text_row;
+        if ((t.RASTER & 7) == t.YSCROLL) {
+            t.ISDMANOW = 1;
+            row = bad_row;
+        } else if (t.ISDMANOW == 1) {
+            t.ISDMANOW = 2;
+            t.ISDMA = 2;
+            row = bad_row;
+        } else {
+            t.ISDMANOW = 0;
+        }
+    }
+    t.slot_row = row;
+}
+
+inline void frame_end(Machine& m, Host& host) {
+    TedChip& t = m.ted;
+    ++m.frame_count;
+    machine_frame_end(m, host);
+    if (m.cycle_count > kStatisticsLimit) restart_statistics(m);
+    if (t.FLASH == 0xFF) {
+        t.FLASH = 0xF0;
+        t.VMODE ^= kVmodeFlashPhase;
+    } else {
+        ++t.FLASH;
+    }
+    t.BEAM_ADDR = 0;
+    t.SUBROW = 7;
+    t.ISDMA = 0;
+    t.ISDMANOW = 0;
+    t.CP_CURREN = 0;
+    t.DMA_B = 0;
+    t.CHARPOS = 0;
+    t.BEAMY = 0;
+    t.RASTER = 0;
+    if (t.reg[kControl1] & kCtrl1DisplayOn) t.ISDMA = 1;
+}
+
+inline void line_end(Machine& m, Host& host) {
+    TedChip& t = m.ted;
+    ++t.BEAMY;
+    ++t.RASTER;
+    if (t.RASTER > kLastRaster) frame_end(m, host);
+    update_vwindow(t);
+    const uint16_t compare = static_cast<uint16_t>((t.reg[kIrqMask] & 1) << 8 | t.reg[kRasterCompare]);
+    if (t.RASTER == compare) raise_irq(m, kIrqRaster);
+}
+
+[[gnu::noinline]] inline void line_event(Machine& m, Host& host, LineEvent event) {
+    TedChip& t = m.ted;
+    switch (event) {
+    case kEventNone:
+        break;
+    case kEventCharposLatch:
+        if (t.ISDMA == 2 && t.SUBROW == 7) t.CHARPOS = t.CP_CURREN;
+        break;
+    case kEventNextRow:
+        if (t.ISDMA == 2 && t.SUBROW == 6) t.DMA_B = static_cast<uint16_t>(t.DMA_B + kRowCells);
+        break;
+    case kEventBadlineRecheck:
+        if (t.ISDMANOW != 0 && (t.RASTER & 7) == t.YSCROLL) t.ISDMANOW = 1;
+        break;
+    case kEventLineEnd:
+        line_end(m, host);
+        break;
+    case kEventRowSelect:
+        select_row(t);
+        break;
+    case kEventSubrowStep:
+        if (t.ISDMA == 2) t.SUBROW = (t.SUBROW + 1) & 7;
+        break;
+    case kEventCellReload:
+        if (t.ISDMA == 2) t.CP_CURREN = t.CHARPOS;
+        break;
+    case kEventFetch:
+        if (t.ISDMANOW != 0) badline_fetch(m);
+        break;
+    case kEventLineStart:
+        t.VD_PTR_BEAM = 0;
+        t.VD_PTR_FILL = t.XSCROLL;
+        break;
+    }
+}
+
+[[gnu::noinline]] inline void timer1_underflow(Machine& m) {
+    m.ted.TIMER1 = m.ted.TIMER1_RELOAD;
+    raise_irq(m, kIrqTimer1);
+}
+
+inline void count_timers(Machine& m) {
+    TedChip& t = m.ted;
+    if (--t.TIMER1 == 0) [[unlikely]] timer1_underflow(m);
+    if (--t.TIMER2 == 0) [[unlikely]] raise_irq(m, kIrqTimer2);
+    if (--t.TIMER3 == 0) [[unlikely]] raise_irq(m, kIrqTimer3);
+}
+
+[[gnu::noinline]] inline void wait_for_budget(Machine& m, Host& host) {
+    while (m.slot_budget == 0) host.wait_for_budget(m);
+}
+
+// One slot: pacing, pixels, the line event of this HPOS, the timers; returns
+// the CPU allowance of the slot.
+[[gnu::always_inline]] inline int8_t run_slot(Machine& m, Host& host) {
+    if (m.slot_budget == 0) [[unlikely]] wait_for_budget(m, host);
+    --m.slot_budget;
+    ++m.cycle_count;
+
+    TedChip& t = m.ted;
+    const unsigned hpos = t.HPOS & (kHposRange - 1);
+    const SlotInfo& info = kSlotInfo[hpos];
+    if (info.output) pixel_stage(m, hpos);
+    if (info.event != kEventNone) [[unlikely]] line_event(m, host, info.event);
+    count_timers(m);
+
+    t.HPOS = info.next_hpos;
+    return kClockSlotTable[t.slot_row][hpos];
+}
+
+// The slots of a bad line that grant nothing run here in a row.
+[[gnu::noinline]] inline int8_t run_until_granted(Machine& m, Host& host) {
+    int8_t mode;
+    do mode = run_slot(m, host);
+    while (mode == 0);
+    return mode;
+}
+
+
+// ---- Slot groups --------------------------------------------------------
+// HPOS 0-$24 (text cells) and $2B-$30 (no output) hold no line event, and
+// every row of the ClockSlotTable grants one allowance throughout each. The
+// main loop runs such a stretch as a group: what run_slot decides per slot
+// (pacing, output kind, bounds, event, allowance) is decided once, and the
+// timers and the budget are counted down when the group ends. A group is
+// cut short so that no timer reaches 0 and the budget lasts; a TED register
+// write (group_break) or a new loop_continuation ends it after the slot it
+// happens in, so that the next slot decides afresh. The pixels, the CPU's
+// cycles and their order within each slot are those of run_slot.
+
+// kGroupEnd[h]: the HPOS after the group that contains h; 0 outside groups.
+inline constexpr std::array<uint8_t, kHposRange> kGroupEnd = [] {
+    std::array<uint8_t, kHposRange> e{};
+    for (int h = 0; h <= 0x24; ++h) e[h] = 0x25;
+    for (int h = 0x2B; h <= 0x30; ++h) e[h] = 0x31;
+    return e;
+}();
+
+constexpr bool groups_are_uniform() {
+    for (int h = 0; h < kHposRange; ++h) {
+        const int end = kGroupEnd[h];
+        for (int g = h; g < end; ++g) {
+            if (kSlotInfo[g].event != kEventNone || kSlotInfo[g].output != kSlotInfo[h].output) return false;
+            if (kSlotInfo[g].next_hpos != g + 1) return false;
+            for (int r = 0; r < kClockSlotRows; ++r)
+                if (kClockSlotTable[r][g] != kClockSlotTable[r][h]) return false;
+        }
+    }
+    return true;
+}
+static_assert(groups_are_uniform(), "a slot group must hold no event and one allowance per row");
+
+enum class GroupPixels { none, border, text };
+
+// Ends a group however it is left (a LoopJump from the CPU included): the
+// timers catch up and the budget pays for the slots run.
+struct GroupScope {
+    Machine& m;
+    uint32_t start;
+    explicit GroupScope(Machine& machine) : m(machine), start(machine.cycle_count) {
+        m.ted.in_group = true;
+        m.ted.group_break = false;
+        m.ted.group_origin = start;
+    }
+    ~GroupScope() {
+        ted_settle_timers(m);
+        m.ted.in_group = false;
+        m.slot_budget = static_cast<uint16_t>(m.slot_budget - (m.cycle_count - start));
+    }
+    GroupScope(const GroupScope&) = delete;
+    GroupScope& operator=(const GroupScope&) = delete;
+};
+
+// Slots a timer can count before it reaches 0 in the slot after them.
+inline uint32_t slots_before_underflow(uint16_t timer) { return timer == 0 ? 0xFFFF : timer - 1u; }
+
+template <class CpuCycles, int Mode, GroupPixels Pixels>
+[[gnu::always_inline]] inline void run_group_slots(Machine& m, unsigned hpos, unsigned count) {
+    TedChip& t = m.ted;
+    const Renderer renderer = kRenderers[t.VMODE & 31];
+    const uint64_t window = t.in_vwindow ? t.hwindow_slots : 0;
+    GroupScope scope(m);
+    for (const unsigned end = hpos + count; hpos != end; ++hpos) {
+        ++m.cycle_count;
+        if constexpr (Pixels != GroupPixels::none) {
+            uint8_t* beam = t.LINEBUF + t.VD_PTR_BEAM;
+            if constexpr (Pixels == GroupPixels::border) {
+                store8(beam, t.border_word);
+            } else {
+                const uint16_t index = static_cast<uint16_t>(t.CP_CURREN - t.CHARPOS);
+                const uint64_t pixels = renderer(m, t.CHAR_ROW[index], t.ATTR_ROW[index]);
+                std::memcpy(t.LINEBUF + t.VD_PTR_FILL, &pixels, 8);
+                t.VD_PTR_FILL = static_cast<uint16_t>(t.VD_PTR_FILL + 8);
+                ++t.CP_CURREN;
+                if (!(window >> hpos & 1)) store8(beam, t.border_word);
+            }
+            uint8_t* dst = m.display.parked ? m.display.offscreen : m.display.frame;
+            std::memcpy(dst + t.BEAM_ADDR, beam, 8);
+            t.BEAM_ADDR += 8;
+            t.VD_PTR_BEAM = static_cast<uint16_t>(t.VD_PTR_BEAM + 8);
+        }
+        t.HPOS = static_cast<uint16_t>(hpos + 1);
+        if constexpr (Mode != 0) {
+            CpuCycles::template run<Mode>(m);
+            if (t.group_break || m.loop_continuation != LoopContinuation::run_slot) [[unlikely]]
+                break;
+        }
+    }
+}
+
+template <class CpuCycles, GroupPixels Pixels>
+[[gnu::always_inline]] inline void run_group_mode(Machine& m, unsigned hpos, unsigned count, int8_t mode) {
+    if (mode == 2)
+        run_group_slots<CpuCycles, 2, Pixels>(m, hpos, count);
+    else if (mode == 1)
+        run_group_slots<CpuCycles, 1, Pixels>(m, hpos, count);
+    else
+        run_group_slots<CpuCycles, 0, Pixels>(m, hpos, count);
+}
+
+// Runs the slots from the current HPOS to the end of its group as a group,
+// with CpuCycles::run<mode>(m) as each slot's CPU part. Returns false and
+// runs nothing when the slot is not in a group or the group would have to
+// test what the group path does not (the generic slot takes it).
+template <class CpuCycles>
+[[gnu::always_inline]] inline bool run_group(Machine& m) {
+    TedChip& t = m.ted;
+    const unsigned hpos = t.HPOS & (kHposRange - 1);
+    const unsigned end = kGroupEnd[hpos];
+    if (end == 0 || t.HPOS != hpos) return false;
+    unsigned count = end - hpos;
+    count = std::min<unsigned>(count, m.slot_budget);
+    count = std::min<unsigned>(count, slots_before_underflow(t.TIMER1));
+    count = std::min<unsigned>(count, slots_before_underflow(t.TIMER2));
+    count = std::min<unsigned>(count, slots_before_underflow(t.TIMER3));
+    if (count < 2) return false;
+    const int8_t mode = kClockSlotTable[t.slot_row][hpos];
+    if (mode < 0) return false;
+    m.cpu.slot_mode = mode;
+    if (!kSlotInfo[hpos].output || t.BEAMY > kLastFrameLine) {
+        run_group_mode<CpuCycles, GroupPixels::none>(m, hpos, count, mode);
+        return true;
+    }
+    const uint32_t bytes = 8 * count;
+    if (t.VD_PTR_BEAM + bytes > kLastCellOffset + 8u || t.BEAM_ADDR + bytes > kFrameBytes) return false;
+    if (t.ISDMA == 0) {
+        run_group_mode<CpuCycles, GroupPixels::border>(m, hpos, count, mode);
+        return true;
+    }
+    if (t.ISDMA != 2) return false;
+    const uint16_t index = static_cast<uint16_t>(t.CP_CURREN - t.CHARPOS);
+    if (index + count > kRowCells || t.VD_PTR_FILL + bytes > kLinebufBytes) return false;
+    run_group_mode<CpuCycles, GroupPixels::text>(m, hpos, count, mode);
+    return true;
+}
+
+// The slot of ted_slot, for callers that inline it into their own loop.
+[[gnu::always_inline]] inline int8_t slot(Machine& m, Host& host) {
+    int8_t mode = run_slot(m, host);
+    if (mode == 0) [[unlikely]] mode = run_until_granted(m, host);
+    m.cpu.slot_mode = mode;
+    return mode;
+}
+
+}  // namespace ted_slot_engine
