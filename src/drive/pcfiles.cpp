@@ -18,9 +18,14 @@ constexpr uint32_t kHeaderBytes = 26;
 
 const uint8_t kHeaderMagic[8] = {'C', '6', '4', 'F', 'i', 'l', 'e', 0};
 
-// A C64 name character as it may stand in a PC name.
+// A C64 name character as it may stand in a PC name. The graphics
+// characters $AA and $BF would become '*' and '?': they are '_' too, so
+// that a name never turns into a host wildcard (the name's own '*' and '?'
+// stay, as patterns for PRG names).
 uint8_t pc_name_char(uint8_t c) {
+    const bool shifted = c & 0x80;
     c &= 0x7F;
+    if (shifted && (c == '*' || c == '?')) return '_';
     if (c <= 0x20 || c == 0x7F) return '_';
     if (std::strchr("\"+,./:;<=>[\\]|", c)) return '_';
     return c;

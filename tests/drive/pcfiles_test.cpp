@@ -49,6 +49,11 @@ TEST_F(PcFilesTest, SavingMakesAHeaderFileNamedAfterTheProgram) {
     // Characters a PC name cannot hold become '_'; the header keeps them.
     ASSERT_EQ(bus.save("A/B C", data), 0);
     EXPECT_EQ(dir.read("A_B_C.P00"), cat(header("A/B C"), data));
+    // Graphics characters that would read as host wildcards likewise.
+    const std::string graphics = "A\xAA" "B\xBF";
+    ASSERT_EQ(bus.save(graphics, data), 0);
+    EXPECT_EQ(dir.read("A_B_.P00"), cat(header(graphics), data));
+    EXPECT_EQ(bus.load(graphics), data);
     ASSERT_EQ(bus.save("NOTES,S", bytes_of("text")), 0);
     EXPECT_EQ(dir.read("NOTES.S00"), cat(header("NOTES"), bytes_of("text")));
 }
