@@ -2,6 +2,7 @@
 // exactly as tedbox does, runs a number of frames with scripted input, and
 // writes what was asked. Prints the frame-rate exit line like tedbox.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,6 +84,17 @@ uint32_t g_last_key_frame = 0;
 // Typing into the firmware starts once it has booted.
 constexpr uint32_t kFirstTypingFrame = 100;
 
+// A frame number or count: decimal digits only, at least `min`.
+bool parse_frame_number(const char* text, uint32_t min, uint32_t& out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(text, &end, 10);
+    if (*end || errno || text[0] == '-' || text[0] == '+' || v < min || v > UINT32_MAX) return false;
+    out = static_cast<uint32_t>(v);
+    return true;
+}
+
 bool parse_keys(HeadlessHost& host, const char* spec) {
     std::string s(spec);
     size_t pos = 0;
@@ -91,10 +103,10 @@ bool parse_keys(HeadlessHost& host, const char* spec) {
         std::string item = s.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
         size_t at = item.find('@');
         if (at == std::string::npos) return false;
-        char* end = nullptr;
         const std::string frame_text = item.substr(at + 1);
-        unsigned long frame = std::strtoul(frame_text.c_str(), &end, 10);
-        if (*end || frame_text.empty()) return false;
+        uint32_t frame = 0;
+        if (!parse_frame_number(frame_text.c_str(), 0, frame)) return false;
+        char* end = nullptr;
         const std::string key = item.substr(0, at);
         // A hex byte (one or two digits, or 0x and two), unless it names a key:
         // F1-F12 are the function keys.
@@ -197,7 +209,11 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         if (!std::strcmp(a, "--frames")) {
-            frames = static_cast<uint32_t>(std::strtoul(value(), nullptr, 10));
+            // 0 or a typo would otherwise run for ever.
+            if (!parse_frame_number(value(), 1, frames)) {
+                std::fprintf(stderr, "tedbox-run: --frames needs a number of frames (1 or more)\n");
+                return 2;
+            }
         } else if (!std::strcmp(a, "--keys")) {
             if (!parse_keys(*host, value())) {
                 usage();
@@ -211,7 +227,10 @@ int main(int argc, char** argv) {
             }
             type_at = 0;
         } else if (!std::strcmp(a, "--type-at")) {
-            type_at = static_cast<uint32_t>(std::strtoul(value(), nullptr, 10));
+            if (!parse_frame_number(value(), 0, type_at)) {
+                std::fprintf(stderr, "tedbox-run: --type-at needs a frame number\n");
+                return 2;
+            }
         } else if (!std::strcmp(a, "--screen-text")) {
             print_screen_text = true;
         } else if (!std::strcmp(a, "--load")) {
@@ -278,7 +297,9 @@ int main(int argc, char** argv) {
             while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + n);
             std::fclose(f);
         } else {
-            load_failed = true;
+            // Known before the run: no frame is spent on it.
+            std::fprintf(stderr, "tedbox-run: cannot load %s\n", load_path);
+            return 1;
         }
         const bool p0x = is_p0x_name(load_path);
         host->at_frame(kFirstTypingFrame - 1, [&load_failed, file, p0x](Machine& m) {

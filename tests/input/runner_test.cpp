@@ -13,7 +13,8 @@ namespace {
 std::string run(const std::string& args, int& status) {
     char dir[] = "/tmp/tedbox-input-XXXXXX";
     if (!mkdtemp(dir)) return "";
-    std::string cmd = std::string("cd ") + dir + " && " + TEDBOX_RUN_PATH + " " + args + " 2>/dev/null";
+    // A run that never ends is a failure too, not a hung suite.
+    std::string cmd = std::string("cd ") + dir + " && timeout 120 " + TEDBOX_RUN_PATH + " " + args + " 2>/dev/null";
     std::string out;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return "";
@@ -44,4 +45,17 @@ TEST(Runner, RefusesUnknownKeysAndUntypeableText) {
     EXPECT_EQ(status, 2);
     run("--frames 10 --keys 2a@5,aa@8 --type-at 20 --type 'LIST\\n'", status);
     EXPECT_EQ(status, 0);
+}
+
+TEST(Runner, RefusesFrameNumbersThatAreNoNumbers) {
+    // A frame count of 0 or a typo would run without end.
+    for (const char* args : {"--frames 0", "--frames abc", "--frames 12x", "--frames -5", "--type-at x --type A",
+                             "--frames 10 --keys F9@-1", "--frames 10 --keys F9@"}) {
+        int status = -1;
+        run(args, status);
+        EXPECT_EQ(status, 2) << args;
+    }
+    int status = -1;
+    run("--frames 10 --load NOSUCH.PRG", status);
+    EXPECT_EQ(status, 1);
 }
