@@ -23,6 +23,7 @@
 #include "host/host.h"
 #include "ted/registers.h"
 #include "ted/render.h"
+#include "ted/renderers.h"
 #include "ted/schedule.h"
 
 namespace ted_slot_engine {
@@ -297,10 +298,22 @@ struct GroupScope {
 // Slots a timer can count before it reaches 0 in the slot after them.
 inline uint32_t slots_before_underflow(uint16_t timer) { return timer == 0 ? 0xFFFF : timer - 1u; }
 
-template <class CpuCycles, int Mode, GroupPixels Pixels>
+// The Renderer of a text group: the table's entry, or one of the text
+// Renderers inlined (the common case: what the firmware's screen uses).
+struct TableRenderer {
+    Renderer fn;
+    uint64_t operator()(const Machine& m, uint8_t c, uint8_t a) const { return fn(m, c, a); }
+};
+template <Renderer Fn>
+struct InlineRenderer {
+    explicit InlineRenderer(Renderer) {}
+    [[gnu::always_inline]] uint64_t operator()(const Machine& m, uint8_t c, uint8_t a) const { return Fn(m, c, a); }
+};
+
+template <class CpuCycles, int Mode, GroupPixels Pixels, class Render = TableRenderer>
 [[gnu::always_inline]] inline void run_group_slots(Machine& m, unsigned hpos, unsigned count) {
     TedChip& t = m.ted;
-    const Renderer renderer = kRenderers[t.VMODE & 31];
+    const Render renderer{kRenderers[t.VMODE & 31]};
     const uint64_t window = t.in_vwindow ? t.hwindow_slots : 0;
     GroupScope scope(m);
     for (const unsigned end = hpos + count; hpos != end; ++hpos) {
@@ -331,14 +344,24 @@ template <class CpuCycles, int Mode, GroupPixels Pixels>
     }
 }
 
-template <class CpuCycles, GroupPixels Pixels>
+template <class CpuCycles, GroupPixels Pixels, class Render = TableRenderer>
 [[gnu::always_inline]] inline void run_group_mode(Machine& m, unsigned hpos, unsigned count, int8_t mode) {
     if (mode == 2)
-        run_group_slots<CpuCycles, 2, Pixels>(m, hpos, count);
+        run_group_slots<CpuCycles, 2, Pixels, Render>(m, hpos, count);
     else if (mode == 1)
-        run_group_slots<CpuCycles, 1, Pixels>(m, hpos, count);
+        run_group_slots<CpuCycles, 1, Pixels, Render>(m, hpos, count);
     else
-        run_group_slots<CpuCycles, 0, Pixels>(m, hpos, count);
+        run_group_slots<CpuCycles, 0, Pixels, Render>(m, hpos, count);
+}
+
+template <class CpuCycles>
+[[gnu::always_inline]] inline void run_text_group(Machine& m, unsigned hpos, unsigned count, int8_t mode) {
+    using namespace ted_render;
+    switch (m.ted.VMODE & 31) {
+    case 0: run_group_mode<CpuCycles, GroupPixels::text, InlineRenderer<render_text128>>(m, hpos, count, mode); break;
+    case 16: run_group_mode<CpuCycles, GroupPixels::text, InlineRenderer<render_text128_flash>>(m, hpos, count, mode); break;
+    default: run_group_mode<CpuCycles, GroupPixels::text>(m, hpos, count, mode); break;
+    }
 }
 
 // Runs the slots from the current HPOS to the end of its group as a group,
@@ -373,7 +396,7 @@ template <class CpuCycles>
     if (t.ISDMA != 2) return false;
     const uint16_t index = static_cast<uint16_t>(t.CP_CURREN - t.CHARPOS);
     if (index + count > kRowCells || t.VD_PTR_FILL + bytes > kLinebufBytes) return false;
-    run_group_mode<CpuCycles, GroupPixels::text>(m, hpos, count, mode);
+    run_text_group<CpuCycles>(m, hpos, count, mode);
     return true;
 }
 
