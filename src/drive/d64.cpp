@@ -120,6 +120,17 @@ bool find_data_sector(uint8_t* bam, uint8_t& t, uint8_t& s) {
     return t != kDirTrack || find_free_sector(bam, kDirTrack + 1, t, s);
 }
 
+// The next sector of a file being written, marked used in the BAM at once:
+// a sector chosen but left free until it is filled would be chosen again by
+// a second file written at the same time, and the two chains would cross.
+bool take_data_sector(Machine& m, int unit, uint8_t& t, uint8_t& s) {
+    uint8_t* bam = m.drives[unit].image.bam;
+    if (!find_data_sector(bam, t, s)) return false;
+    bam_allocate(bam, t, s);
+    write_bam(m, unit);
+    return true;
+}
+
 void fill_blank_bam(uint8_t* b) {
     std::memset(b, 0, 256);
     b[0] = kDirTrack;
@@ -338,7 +349,7 @@ void d64_open_write(Machine& m, int unit, ChannelSlot& s) {
     std::memset(e + kEntryName, kPad, kNameBytes);
     std::memcpy(e + kEntryName, p.name, p.name_length < kNameBytes ? p.name_length : kNameBytes);
     uint8_t ft, fs;
-    if (!find_data_sector(image_of(m, unit).bam, ft, fs)) {
+    if (!take_data_sector(m, unit, ft, fs)) {
         set_drive_error(m, unit, MSG_72_DISK_FULL);
         return;
     }
@@ -391,14 +402,8 @@ void d64_store_byte(Machine& m, int unit, ChannelSlot& s, uint8_t value) {
         s.buffer[s.length++] = value;
         return;
     }
-    uint8_t* bam = image_of(m, unit).bam;
-    if (!bam_allocate(bam, s.link_track, s.link_sector)) {
-        set_drive_error(m, unit, MSG_72_DISK_FULL);
-        return;
-    }
-    write_bam(m, unit);
     uint8_t nt, ns;
-    if (!find_data_sector(bam, nt, ns)) {
+    if (!take_data_sector(m, unit, nt, ns)) {
         set_drive_error(m, unit, MSG_72_DISK_FULL);
         return;
     }
@@ -416,12 +421,6 @@ void d64_store_byte(Machine& m, int unit, ChannelSlot& s, uint8_t value) {
 }
 
 void d64_finish_write(Machine& m, int unit, ChannelSlot& s) {
-    uint8_t* bam = image_of(m, unit).bam;
-    if (!bam_allocate(bam, s.link_track, s.link_sector)) {
-        set_drive_error(m, unit, MSG_72_DISK_FULL);
-        return;
-    }
-    write_bam(m, unit);
     write_data_sector(m, unit, s, 0, static_cast<uint8_t>(s.length + 1), s.length);
     uint8_t sec[256];
     read_sector(m, unit, s.entry_track, s.entry_sector, sec);

@@ -251,7 +251,7 @@ TEST_F(D64Test, ValidateDropsUnclosedFilesAndRebuildsTheBam) {
     bus.open(1, "LOST");
     bus.write(1, program(0x1001, 2000));     // seven sectors written, the eighth buffered; never closed
     close_all_files(m, 0);
-    EXPECT_EQ(blocks_free(), 664 - 4 - 7);
+    EXPECT_EQ(blocks_free(), 664 - 4 - 8);  // the sector being filled is taken too
     const std::vector<ListingLine> before = list(bus);
     EXPECT_EQ(before[2].text, entry_text(7, "LOST", "PRG", '*'));
     bus.command("V");
@@ -264,6 +264,39 @@ TEST_F(D64Test, ValidateDropsUnclosedFilesAndRebuildsTheBam) {
     const Bytes once = image();
     bus.command("V");
     EXPECT_EQ(image(), once);
+}
+
+// Files written at the same time take different sectors: each sector a
+// file will fill is taken in the BAM when it is chosen.
+TEST_F(D64Test, TwoFilesWrittenAtOnceKeepTheirOwnSectors) {
+    attach_formatted();
+    const Bytes a = program(0x1001, 400), b = program(0x2001, 100, 3);
+    bus.open(2, "AAA,S,W");
+    bus.open(3, "BBB,S,W");
+    EXPECT_EQ(bus.write(2, a), 0);
+    EXPECT_EQ(bus.write(3, b), 0);
+    EXPECT_EQ(bus.close(3), 0);
+    EXPECT_EQ(bus.close(2), 0);
+    EXPECT_EQ(bus.status(), "00, OK,00,00");
+    EXPECT_EQ(blocks_free(), 664 - 2 - 1);
+    bus.open(2, "AAA,S,R");
+    EXPECT_EQ(bus.read(2), a);
+    bus.open(3, "BBB,S,R");
+    EXPECT_EQ(bus.read(3), b);
+    // Scratching one leaves the other whole.
+    bus.command("S:BBB");
+    EXPECT_EQ(bus.status(), "01, FILES SCRATCHED,01,00");
+    bus.save("CCC", program(0x3001, 600, 5));
+    bus.open(2, "AAA,S,R");
+    EXPECT_EQ(bus.read(2), a);
+    bus.close(2);
+    // cbmconvert follows each chain to the bytes written into it.
+    need("cbmconvert");
+    drive_detach_image(m, 0);
+    const auto extracted = extract("DISK.D64");
+    ASSERT_EQ(extracted.size(), 2u);
+    EXPECT_EQ(extracted[0].second, a);
+    EXPECT_EQ(extracted[1].second, program(0x3001, 600, 5));
 }
 
 TEST_F(D64Test, BlockAllocateAndFree) {
