@@ -1,6 +1,6 @@
 ; io.s: logical files and channels, LOAD and SAVE.
-; Devices: 0 keyboard, 3 screen, 8 and 9 disk drives on their TIA ports.
-; The datasette (1), RS-232 (2) and the serial bus (4-7, 10-30) are not
+; Devices: 0 keyboard, 1 datasette (tape.s), 3 screen, 8 and 9 disk drives
+; on their TIA ports. RS-232 (2) and the serial bus (4-7, 10-30) are not
 ; served here: they answer "device not present" (error 5, ST bit 7).
 ; File names and the memory that SAVE and VERIFY read may lie under the ROM,
 ; so they are read through the RAM helper at KLUDES.
@@ -12,9 +12,12 @@
         .export k_getin, k_clall, k_load, k_save
         .export setlfs, setnam, setmsg, readst, settmo, iobase, primm
         .export load_entry, save_entry
+        .export io_error, msg_searching, msg_loading, msg_saving
         .import ed_print, ed_basin_kbd, ed_basin_screen, kbd_get
         .import listen_impl, talk_impl, second_impl, tksa_impl, ciout_impl
         .import acptr_impl, unlsn_impl, untlk_impl
+        .import tape_load, tape_save, tape_open, tape_close, tape_basin
+        .import tape_bsout
 
         .segment "LOWCODE"
 
@@ -169,6 +172,8 @@ k_open: ldx LA
         beq @ok                 ; keyboard
         cmp #3
         beq @ok                 ; screen
+        cmp #1
+        beq @tape
         jsr fa_is_disk
         bcs @absent
         jsr disk_open
@@ -183,6 +188,8 @@ k_open: ldx LA
 @absent:
         jsr not_present
         jmp @fail
+@tape:  jsr tape_open
+        bcs @fail
 @ok:    clc
         rts
 
@@ -227,7 +234,12 @@ k_close:
         txa
         pha
         jsr take_entry
-        jsr fa_is_disk
+        lda FA
+        cmp #1
+        bne @disk
+        jsr tape_close
+        jmp @drop
+@disk:  jsr fa_is_disk
         bcs @drop
         lda SA
         bmi @drop
@@ -258,6 +270,8 @@ k_chkin:
         beq @set
         cmp #3
         beq @set
+        cmp #1
+        beq @tape
         jsr fa_is_disk
         bcs @absent
         lda FA
@@ -275,6 +289,11 @@ k_chkin:
         rts
 @absent:
         jmp not_present
+@tape:  lda SA                  ; secondary address 0: opened for reading
+        and #$0f
+        beq @set
+        lda #ERR_NOT_INPUT
+        jmp io_error
 
 ; CHKOUT: logical file X becomes the output channel.
 k_chkout:
@@ -290,6 +309,8 @@ k_chkout:
         jmp io_error
 @nk:    cmp #3
         beq @set
+        cmp #1
+        beq @tape
         jsr fa_is_disk
         bcs @absent
         lda FA
@@ -307,6 +328,11 @@ k_chkout:
         rts
 @absent:
         jmp not_present
+@tape:  lda SA
+        and #$0f
+        bne @set
+        lda #ERR_NOT_OUTPUT
+        jmp io_error
 
 ; CLRCHN: the bus devices are released; input from the keyboard, output to
 ; the screen.
@@ -339,7 +365,10 @@ k_basin:
 @n0:    cmp #3
         bne @n3
         jmp ed_basin_screen
-@n3:    bcc @none
+@n3:    cmp #1
+        bne @n1
+        jmp tape_basin
+@n1:    bcc @none
         lda STATUS              ; disk: after the end (or an error) only $0D
         beq @read
 @none:  lda #$0d
@@ -355,7 +384,11 @@ k_bsout:
         bne @n3
         pla
         jmp ed_print
-@n3:    bcc @drop
+@n3:    cmp #1
+        bne @n1
+        pla
+        jmp tape_bsout
+@n1:    bcc @drop
         pla
         jmp ciout_impl
 @drop:  pla
@@ -409,7 +442,11 @@ load_save_device:
 @ok:    rts
 
 k_load: sta VERFCK
-        jsr load_save_device
+        ldx FA
+        dex
+        bne @nt
+        jmp tape_load
+@nt:    jsr load_save_device
         bcc disk_load
         rts
 
@@ -517,11 +554,16 @@ close_load:
         sta STATUS
         rts
 
+; "SEARCHING", with " FOR name" when there is a name.
 msg_searching:
         bit MSGFLG
         bpl @q
         jsr PRIMM
-        .byte $0d, "SEARCHING FOR ", 0
+        .byte $0d, "SEARCHING", 0
+        lda FNLEN
+        beq @q
+        jsr PRIMM
+        .byte " FOR ", 0
         jsr print_name
 @q:     rts
 
@@ -549,7 +591,11 @@ print_name:
         bne @l
 @d:     rts
 
-k_save: jsr load_save_device
+k_save: ldx FA
+        dex
+        bne @nt
+        jmp tape_save
+@nt:    jsr load_save_device
         bcc disk_save
         rts
 
@@ -558,12 +604,8 @@ disk_save:
         bne @named
         lda #ERR_NO_NAME
         jmp io_error
-@named: bit MSGFLG
-        bpl @quiet
-        jsr PRIMM
-        .byte $0d, "SAVING ", 0
-        jsr print_name
-@quiet: lda #$61                ; secondary 1
+@named: jsr msg_saving
+        lda #$61                ; secondary 1
         sta SA
         jsr disk_open
         bcc @opened
@@ -619,3 +661,11 @@ close_save:
         pla
         sta STATUS
         rts
+
+msg_saving:
+        bit MSGFLG
+        bpl @q
+        jsr PRIMM
+        .byte $0d, "SAVING ", 0
+        jsr print_name
+@q:     rts

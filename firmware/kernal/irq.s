@@ -2,7 +2,8 @@
 ; The TED raises one raster interrupt per frame at line $CC (a second one at
 ; line $A1 while BASIC shows a split screen). The default CINV handler at
 ; $CE0E acknowledges the TED and, once a frame, calls the ITIME handler at
-; $CE42: jiffy clock with the STOP key sample, keyboard scan, cursor.
+; $CE42: datasette motor, jiffy clock with the STOP key sample, keyboard
+; scan, cursor.
 ; Also RDTIM and SETTIM.
 
         .include "kernal.inc"
@@ -10,7 +11,7 @@
 
         .export irq_default, itime_default, udtim, rdtim, settim
         .export cursor_update
-        .import scnkey, brk_default
+        .import scnkey, brk_default, tape_motor_irq
 
         .segment "CEPAD"
 ; $CE00: helpers that must sit before the fixed handlers.
@@ -37,6 +38,7 @@ irq_default:
         .segment "ITIMEDEF"
 ; $CE42: default ITIME handler, once per frame.
 itime_default:
+        jsr tape_motor_irq
         jsr udtim
         jsr scnkey
         jmp cursor_update

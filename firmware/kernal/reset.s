@@ -91,7 +91,7 @@ ioinit:
 ramtas:
         lda #0
         tax
-@clr:   sta $0002,x
+@clr:   sta a:$0002,x           ; absolute: $0100-$0101 too, never the port at $00/$01
         sta $0200,x
         sta $0300,x
         sta $0400,x
