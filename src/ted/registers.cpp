@@ -109,15 +109,7 @@ void bank_changed(Machine& m) {
         t.FETCH_SOURCE = static_cast<uint8_t>(1 + m.mem.low_bank * 2);       // low half at $8000
 }
 
-void ted_settle_timers(Machine& m) {
-    TedChip& t = m.ted;
-    if (!t.in_group) return;
-    const uint16_t lag = static_cast<uint16_t>(m.cycle_count - t.group_origin);
-    t.TIMER1 = static_cast<uint16_t>(t.TIMER1 - lag);
-    t.TIMER2 = static_cast<uint16_t>(t.TIMER2 - lag);
-    t.TIMER3 = static_cast<uint16_t>(t.TIMER3 - lag);
-    t.group_origin = m.cycle_count;
-}
+void ted_settle_timers(Machine& m) { settle_group_timers(m.ted, m.cycle_count); }
 
 uint8_t ted_read(Machine& m, uint8_t reg) {
     TedChip& t = m.ted;

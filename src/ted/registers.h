@@ -60,5 +60,16 @@ constexpr uint8_t kVmodeFlashPhase = 0x10;
 // The decoded window test: the vertical part follows RASTER, SVSA and EVSA.
 inline void update_vwindow(TedChip& t) { t.in_vwindow = t.RASTER >= t.SVSA && t.RASTER <= t.EVSA; }
 
+// Inside a slot group the timers lag behind by now - group_origin slots
+// (none of them reaches 0 in a group): count them down to now.
+inline void settle_group_timers(TedChip& t, uint32_t now) {
+    if (!t.in_group) return;
+    const uint16_t lag = static_cast<uint16_t>(now - t.group_origin);
+    t.TIMER1 = static_cast<uint16_t>(t.TIMER1 - lag);
+    t.TIMER2 = static_cast<uint16_t>(t.TIMER2 - lag);
+    t.TIMER3 = static_cast<uint16_t>(t.TIMER3 - lag);
+    t.group_origin = now;
+}
+
 // Eight pixels of one colour byte.
 constexpr uint64_t colour_word(uint8_t colour) { return colour * 0x0101010101010101ull; }

@@ -287,7 +287,7 @@ struct GroupScope {
         m.ted.group_origin = start;
     }
     ~GroupScope() {
-        ted_settle_timers(m);
+        settle_group_timers(m.ted, m.cycle_count);
         m.ted.in_group = false;
         m.slot_budget = static_cast<uint16_t>(m.slot_budget - (m.cycle_count - start));
     }
