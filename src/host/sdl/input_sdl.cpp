@@ -49,6 +49,7 @@ uint8_t SdlHost::keyboard_lock_flags() {
 
 void SdlHost::show_lock_leds(uint8_t leds) {
     shown_leds_ = leds;
+    lock_overlay_.set(leds);
     if (!window_) return;
     std::string title = "tedbox";
     if (leds & 0x01) title += "  [PLAY]";
@@ -62,6 +63,7 @@ void SdlHost::show_lock_leds(uint8_t leds) {
 void SdlHost::restore_keyboard_locks(uint8_t) {
     if (window_) SDL_SetWindowTitle(window_, "tedbox");
     shown_leds_ = 0;
+    lock_overlay_.set(0);
 }
 
 uint8_t SdlHost::mouse_buttons() {

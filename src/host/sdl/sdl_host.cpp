@@ -57,6 +57,9 @@ SdlHost::SdlHost() {
 SdlHost::~SdlHost() {
     input_quit();
     audio_.reset();
+    // Textures before their renderer: destroying it frees them.
+    text_renderer_.release();
+    lock_overlay_.release();
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -93,7 +96,12 @@ void SdlHost::opl_write(uint8_t reg, uint8_t value) {
 }
 
 void SdlHost::present_frame(const Machine& m) {
-    if (text.shown) return text_renderer_.present(renderer_, text);
+    if (text.shown) {
+        text_renderer_.draw(renderer_, text);
+        lock_overlay_.draw(renderer_);
+        SDL_RenderPresent(renderer_);
+        return;
+    }
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
@@ -107,6 +115,7 @@ void SdlHost::present_frame(const Machine& m) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    lock_overlay_.draw(renderer_);
     SDL_RenderPresent(renderer_);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "host/host.h"
+#include "host/sdl/lock_overlay.h"
 #include "host/sdl/text_render.h"
 
 class AudioSdl;
@@ -55,6 +56,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     TextRenderer text_renderer_;    // the front ends' text screen
+    LockOverlay lock_overlay_;      // PLAY, RECORD, SHIFT LOCK over the picture
     uint32_t idle_presented_ms_ = 0;
     uint32_t palette_[256] = {};
     uint64_t clock_start_ = 0;      // performance counter at the first tick

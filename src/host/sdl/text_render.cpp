@@ -50,11 +50,14 @@ void render_text_plane(const TextScreen& ts, uint32_t* pixels, int pitch, bool b
     }
 }
 
-TextRenderer::~TextRenderer() {
+TextRenderer::~TextRenderer() { release(); }
+
+void TextRenderer::release() {
     if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
 }
 
-void TextRenderer::present(SDL_Renderer* renderer, const TextScreen& ts) {
+void TextRenderer::draw(SDL_Renderer* renderer, const TextScreen& ts) {
     if (!texture_)
         texture_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                      kTextPlaneWidth, kTextPlaneHeight);
@@ -70,5 +73,4 @@ void TextRenderer::present(SDL_Renderer* renderer, const TextScreen& ts) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
 }

@@ -24,8 +24,11 @@ public:
     TextRenderer(const TextRenderer&) = delete;
     TextRenderer& operator=(const TextRenderer&) = delete;
 
-    // Draws the text screen scaled into the whole render target and presents it.
-    void present(SDL_Renderer* renderer, const TextScreen& ts);
+    // Draws the text screen scaled into the whole render target (the caller
+    // presents it).
+    void draw(SDL_Renderer* renderer, const TextScreen& ts);
+    // Frees the texture; before the renderer goes, which frees its textures.
+    void release();
 
 private:
     SDL_Texture* texture_ = nullptr;
