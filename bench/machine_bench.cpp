@@ -91,8 +91,9 @@ double measure_frames(Machine& m, HeadlessHost& host, uint32_t frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // An optional frame count per measurement (default 3000): short runs for profilers.
-    const uint32_t frames = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 3000;
+    // An optional frame count per measurement (default 1500, 30 emulated
+    // seconds): short runs for profilers.
+    const uint32_t frames = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 1500;
     auto m = std::make_unique<Machine>();
     machine_power_on(*m);
     load_workload(*m);
@@ -103,8 +104,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "machine_bench: the workload's interrupts did not run\n");
         return 1;
     }
+    // The best of six: on a shared machine a neighbour's load only ever slows a run down.
     double best = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 6; ++i) {
         const double rate = measure_frames(*m, host, frames);
         if (rate > best) best = rate;
     }
