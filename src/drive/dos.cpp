@@ -173,6 +173,7 @@ uint16_t refill_status(Machine& m, int unit, ChannelSlot& s) {
     if (sh.status_report_nothing) {
         sh.status_report_nothing = false;
         d.command_length = 0;
+        d.status_line_loaded = false;
         return 0;
     }
     const char* text = kDriveStatusText[d.status_message < kDriveMessages ? d.status_message : 0];
@@ -185,6 +186,7 @@ uint16_t refill_status(Machine& m, int unit, ChannelSlot& s) {
     put_decimal2(p, sh.status_fields[1]);
     *p++ = kCarriageReturn;
     d.command_length = static_cast<uint16_t>(p - d.command_buffer);
+    d.status_line_loaded = true;
     sh.status_report_nothing = true;
     return d.command_length;
 }
@@ -407,8 +409,7 @@ void close_channel(Machine& m, int unit) {
 void write_channel_byte(Machine& m, int unit, uint8_t value) {
     DriveUnit& d = m.drives[unit];
     if (d.current_slot == kCommandSlot) {
-        if (d.command_length < kCommandBufferBytes) d.command_buffer[d.command_length++] = value;
-        else d.command_overflow = true;
+        collect_command_byte(d, value);
         return;
     }
     ChannelSlot& s = current(m, unit);
@@ -642,6 +643,7 @@ void drive_power_on(Machine& m) {
         std::memset(d.command_buffer, 0, sizeof d.command_buffer);
         d.command_length = 0;
         d.command_overflow = false;
+        d.status_line_loaded = false;
         d.command_channel_closed = false;
         d.status_message = MSG_00_OK;
         d.pending_command = CMD_NONE;

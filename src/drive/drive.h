@@ -225,6 +225,7 @@ struct DriveUnit {
     uint8_t command_buffer[kCommandBufferBytes];  // slot 3's buffer
     uint16_t command_length;                      // slot 3's length
     bool command_overflow;      // more bytes arrived than command_buffer holds
+    bool status_line_loaded;    // command_buffer holds a status line not yet read to its end
     bool command_channel_closed;  // CLOSE 15 since the last OPEN name on it
 
     uint8_t status_message;     // DriveMessage reported on channel 15

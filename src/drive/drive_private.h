@@ -13,6 +13,9 @@
 // set them afterwards.
 void set_drive_error(Machine& m, int unit, uint8_t n);
 
+// A byte of an OPEN name or of a command into command_buffer.
+void collect_command_byte(DriveUnit& d, uint8_t value);
+
 // --- DOS (dos.cpp) -------------------------------------------------------------------
 
 void open_channel(Machine& m, int unit);

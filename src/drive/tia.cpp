@@ -38,10 +38,17 @@ void protocol_error(Machine& m, DriveUnit& d) {
 }
 
 // LISTEN or TALK starts an exchange; any other bus command is an error.
+// A status line read only in part stays in command_buffer over a TALK, so
+// that the next read goes on with it (a GET# loop reads it byte by byte,
+// each byte in an exchange of its own). Anything else starts collecting
+// afresh; the status line is then read from its start the next time.
 void new_command(Machine& m, DriveUnit& d) {
-    d.command_length = 0;
-    d.command_overflow = false;
     const uint8_t pa = d.tia.reg[kTiaPA];
+    if (pa != kTalk || !d.status_line_loaded) {
+        d.command_length = 0;
+        d.status_line_loaded = false;
+    }
+    d.command_overflow = false;
     if (pa == kListen) d.bus_state = BUS_LISTENING;
     else if (pa == kTalk) d.bus_state = BUS_TALKING;
     else protocol_error(m, d);
@@ -72,13 +79,6 @@ bool select_channel(Machine& m, int unit, uint8_t sa) {
     }
     set_drive_error(m, unit, MSG_70_NO_CHANNEL);
     return false;
-}
-
-// Bytes collected for an OPEN name or a command; what does not fit is
-// dropped and remembered, so that the line is refused as too long.
-void collect_byte(DriveUnit& d, uint8_t value) {
-    if (d.command_length < kCommandBufferBytes) d.command_buffer[d.command_length++] = value;
-    else d.command_overflow = true;
 }
 
 // The data sent to channel 15 ends: a trailing carriage return is dropped,
@@ -159,7 +159,7 @@ void strobe(Machine& m, int unit) {
         return;
     case BUS_OPEN_NAME:
         if (c == kCodeBusCommand) end_of_name(m, unit);
-        else if (c == kCodeData) collect_byte(d, pa);
+        else if (c == kCodeData) collect_command_byte(d, pa);
         else protocol_error(m, d);
         return;
     case BUS_CLOSING:
@@ -224,6 +224,13 @@ void strobe(Machine& m, int unit) {
 }
 
 }  // namespace
+
+// Bytes collected for an OPEN name or a command; what does not fit is
+// dropped and remembered, so that the line is refused as too long.
+void collect_command_byte(DriveUnit& d, uint8_t value) {
+    if (d.command_length < kCommandBufferBytes) d.command_buffer[d.command_length++] = value;
+    else d.command_overflow = true;
+}
 
 void set_drive_error(Machine& m, int unit, uint8_t n) {
     DriveUnit& d = m.drives[unit];
@@ -295,7 +302,10 @@ bool send_byte(Machine& m, int unit) {
     const uint8_t error_before = s.error;
     const RefillFn refill = kRefill[s.refill];
     if (s.position >= length) {
-        refill(m, unit, s);
+        // The status line's refill reports nothing every other time, for the
+        // look-ahead after its last byte; a read that starts there gets the
+        // line, never a stale byte.
+        if (refill(m, unit, s) == 0 && command) refill(m, unit, s);
         if (s.error != error_before) return false;
     }
     const uint16_t limit = command ? kCommandBufferBytes : kChannelBufferBytes;

@@ -81,6 +81,32 @@ TEST_F(DosTest, ReadingTheStatusTwiceGivesTheSameLineTwice) {
     bus.untalk();
 }
 
+// GET#15 in a loop: every byte is an exchange of its own (TALK, one
+// request, UNTALK). The line comes once, with the end on its carriage
+// return; a line cut short by a command gives way to the command's status.
+TEST_F(DosTest, TheStatusLineReadByteByByte) {
+    auto get15 = [this](uint8_t* status) {
+        bus.talk();
+        bus.second(0x6F);
+        const uint8_t b = bus.receive(status);
+        bus.untalk();
+        return b;
+    };
+    for (bool image : {false, true}) {
+        fresh(image);
+        std::string line;
+        uint8_t s = 0;
+        while (line.size() < 40 && s != kTiaStatusEnd) line += static_cast<char>(get15(&s));
+        EXPECT_EQ(line, "00, OK,00,00\r") << (image ? "image" : "PC files");
+        get15(&s);  // one byte of the next line
+        bus.command("S:NOTHING");
+        EXPECT_EQ(bus.status(), "01, FILES SCRATCHED,00,00");
+        get15(&s);  // cut short by an OPEN on another channel
+        bus.open(2, "$");
+        EXPECT_EQ(bus.status(), "01, FILES SCRATCHED,00,00");
+    }
+}
+
 TEST_F(DosTest, AFailedLoadIsReportedUntilTheNextOpenOnItsChannel) {
     dir.write("THERE.PRG", program(0x1001, 4));
     bus.open(5, "$");  // takes the first channel slot
