@@ -69,8 +69,14 @@ void write_sector(Machine& m, int unit, uint8_t t, uint8_t s, const uint8_t* dat
     files_write(hf, a.file, data, 256);
 }
 
+// The BAM goes back to the image after every change. When the other unit
+// has the same image attached, its copy follows: each unit would otherwise
+// hand out the sectors the other has just taken.
 void write_bam(Machine& m, int unit) {
-    write_sector(m, unit, kDirTrack, 0, image_of(m, unit).bam);
+    DiskAssociation& a = image_of(m, unit);
+    write_sector(m, unit, kDirTrack, 0, a.bam);
+    DriveUnit& other = m.drives[1 - unit];
+    if (has_image(other) && std::strcmp(other.image.path, a.path) == 0) std::memcpy(other.image.bam, a.bam, sizeof a.bam);
 }
 
 // --- BAM --------------------------------------------------------------------------

@@ -299,6 +299,25 @@ TEST_F(D64Test, TwoFilesWrittenAtOnceKeepTheirOwnSectors) {
     EXPECT_EQ(extracted[1].second, program(0x3001, 600, 5));
 }
 
+// One image attached to both drives: what one unit takes in the BAM the
+// other does not hand out again.
+TEST_F(D64Test, AnImageOnBothDrivesKeepsOneBam) {
+    attach_formatted();
+    ASSERT_TRUE(drive_attach_image(m, 1, "DISK.D64"));
+    Bus bus9{m, 1};
+    bus9.init();
+    const Bytes a = program(0x1001, 300), b = program(0x1001, 300, 9);
+    EXPECT_EQ(bus.save("A", a), 0);
+    EXPECT_EQ(bus9.save("B", b), 0);
+    EXPECT_EQ(bus.load("A"), a);
+    EXPECT_EQ(bus9.load("B"), b);
+    EXPECT_EQ(bus.load("B"), b);
+    EXPECT_EQ(blocks_free(), 664 - 4);
+    bus9.command("S:A");
+    EXPECT_EQ(bus.save("C", program(0x1001, 500, 4)), 0);
+    EXPECT_EQ(bus9.load("B"), b);
+}
+
 TEST_F(D64Test, BlockAllocateAndFree) {
     attach_formatted();
     bus.save("X", program(0x1001, 300));  // 1/0 and 1/1
