@@ -630,6 +630,18 @@ int files_current_drive(const HostFiles& hf) { return hf.current_drive; }
 bool files_select_drive(HostFiles& hf, int drive) {
     if (drive != kDriveC) return false;
     hf.current_drive = drive;
+    // A current directory that another program removed gives way to its
+    // nearest ancestor that is still there: selecting the drive (Enter on
+    // its row in the file panel) then leads out of it, where DOS would keep
+    // a path that no longer lists anything, not even "..".
+    while (!hf.dir_real.empty()) {
+        if (DIR* d = opendir(host_path_of(hf.dir_real).c_str())) {
+            closedir(d);
+            break;
+        }
+        hf.dir_real.pop_back();
+        hf.dir_dos.pop_back();
+    }
     return true;
 }
 
@@ -665,8 +677,14 @@ bool files_change_directory(HostFiles& hf, const char* path) {
 
 bool files_free_space(const HostFiles& hf, int drive, HostFreeSpace& out) {
     if (drive != kDriveC) return false;
+    // Drive C: is there whatever became of its current directory: the space
+    // is that of the nearest directory on the way to the root that exists.
     struct statvfs vfs;
-    if (statvfs(host_path_of(hf.dir_real).c_str(), &vfs) != 0) return false;
+    std::vector<std::string> dir = hf.dir_real;
+    while (statvfs(host_path_of(dir).c_str(), &vfs) != 0) {
+        if (dir.empty()) return false;
+        dir.pop_back();
+    }
     constexpr uint64_t kSector = 512, kMaxCount = 0xFFFF;
     uint64_t unit = vfs.f_frsize ? vfs.f_frsize : vfs.f_bsize;
     uint64_t blocks = vfs.f_bavail;

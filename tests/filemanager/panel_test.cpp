@@ -212,6 +212,17 @@ TEST_F(PanelTest, EnterOnTheDriveRowGoesToItsCurrentDirectory) {
     EXPECT_EQ(m.file_manager.panel.row, t.drive_count);  // the first row after the drives
 }
 
+TEST_F(PanelTest, EnterOnTheDriveRowLeavesACurrentDirectoryThatWasRemoved) {
+    make_dir("SUB");
+    host.type(keys_to("SUB") + "\n");
+    EXPECT_FALSE(run());
+    const std::string sub(m.directory_table.current_path);
+    std::filesystem::remove_all(dir / "SUB");  // by another program
+    host.type("{HOME}\n");                      // Enter on the drive row
+    EXPECT_FALSE(run());
+    EXPECT_EQ(std::string(m.directory_table.current_path) + "SUB\\", sub);
+}
+
 TEST_F(PanelTest, ClicksOnLinesActAsEnterAndBelowTheListDoNothing) {
     make_dir("SUB");
     host.click(10, 30);                 // below the last row: nothing

@@ -404,6 +404,21 @@ TEST_F(HostFilesTest, ChangeDirectoryThroughAliases) {
     EXPECT_FALSE(files_current_directory(hf, 3, other));
 }
 
+TEST_F(HostFilesTest, SelectingTheDriveLeavesARemovedCurrentDirectory) {
+    fs::create_directories(root / "Outer" / "inner" / "deepest");
+    const std::string start = cwd();
+    ASSERT_TRUE(files_change_directory(hf, "OUTER\\INNER\\DEEPEST"));
+    fs::remove_all(root / "Outer" / "inner");       // by another program
+    EXPECT_TRUE(names("*.*", kAttrDirectory).empty());  // nothing lists, not even ".."
+    HostFreeSpace space;
+    EXPECT_TRUE(files_free_space(hf, kDriveC, space));  // the drive is still there
+    ASSERT_TRUE(files_select_drive(hf, kDriveC));
+    EXPECT_EQ(cwd(), start + "\\OUTER");
+    EXPECT_EQ(names("*.*", kAttrDirectory), (std::set<std::string>{".", ".."}));
+    ASSERT_TRUE(files_select_drive(hf, kDriveC));   // an existing directory stays
+    EXPECT_EQ(cwd(), start + "\\OUTER");
+}
+
 TEST_F(HostFilesTest, PathsBeyondTheLimitFail) {
     // A directory name of 1 to 10 characters.
     auto name_of_length = [](size_t len, char c) {
