@@ -9,6 +9,7 @@
         .export error, error_default, ready, ready_entry, syntax_error, fcerr
         .export overflow_error, memory_error, type_error, undef_error, direct_error
         .export divzero_error, long_error, print_errmsg, errmsg_addr, cr_if_needed
+        .export nth_text, print_text
         .export strout, crdo, outspc, linprt_ax, linprt
         .import main, trap_enter, givuf, fout, reset_temps
 
@@ -107,18 +108,30 @@ ready_entry:
 
 ; Address of the message of error X in INDEX1 (X = 1..ER_LAST).
 errmsg_addr:
-        txa
-        asl
-        tay
-        lda errmsg_tab - 2,y
+        lda #<m1
+        ldy #>m1
+; INDEX1 = the Xth (from 1) of the texts at A/Y, which follow each other,
+; each ending with bit 7 set.
+nth_text:
         sta INDEX1
-        lda errmsg_tab - 1,y
-        sta INDEX1 + 1
-        rts
+        sty INDEX1 + 1
+        ldy #0
+@next:  dex
+        beq @done
+@skip:  lda (INDEX1),y
+        inc INDEX1
+        bne @s
+        inc INDEX1 + 1
+@s:     asl
+        bcc @skip
+        bcs @next
+@done:  rts
 
 ; Print the message of error X.
 print_errmsg:
         jsr errmsg_addr
+; Print the text at INDEX1 (bit 7 ends it).
+print_text:
         ldy #0
 @loop:  lda (INDEX1),y
         pha
@@ -187,11 +200,6 @@ ready_word:
     .endrepeat
         .byte .strat(text, .strlen(text) - 1) | $80
 .endmacro
-
-errmsg_tab:
-        .word m1, m2, m3, m4, m5, m6, m7, m8, m9, m10, m11, m12
-        .word m13, m14, m15, m16, m17, m18, m19, m20, m21, m22, m23, m24
-        .word m25, m26, m27, m28, m29, m30, m31, m32, m33, m34, m35, m36
 
 m1:     msg "TOO MANY FILES"
 m2:     msg "FILE OPEN"

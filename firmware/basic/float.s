@@ -15,7 +15,8 @@
         .export fac_to_s16, getadr, conint, int_fac, fabs, mul10, div10
         .export fout, fin, pack_push, pull_pack, one_const, half_const
         .export ten_const, pi_const, fadd_const, fmul_const
-        .export fdiv_const, fsub_const, swap_fac_arg, finish
+        .export fdiv_const, fsub_const, swap_fac_arg, finish, pow10_0, pow10_1
+        .export two_digits
         .import overflow_error, divzero_error, fcerr
 
         .segment "CODE"
@@ -1246,12 +1247,7 @@ fout:   ldy #0
         sta CONVBUF,y
         iny
         pla
-        ldx #'0' - 1
-        sec
-@tens:  inx
-        sbc #10
-        bcs @tens
-        adc #'0' + 10
+        jsr two_digits
         pha
         txa
         sta CONVBUF,y
@@ -1263,6 +1259,16 @@ fout:   ldy #0
         sta CONVBUF,y
 @ret:   lda #<CONVBUF
         ldy #>CONVBUF
+        rts
+
+; A = 0-99: X = its tens digit, A = its units digit (ASCII); Y is kept.
+two_digits:
+        ldx #'0' - 1
+        sec
+@tens:  inx
+        sbc #10
+        bcs @tens
+        adc #'0' + 10
         rts
 
         .segment "RODATA"

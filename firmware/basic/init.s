@@ -1,6 +1,7 @@
 ; init.s: ROM header, cold start, warm start and the routines copied to RAM.
 ; Cold start (from the KERNAL's reset): BASIC's RAM vectors $0300-$0311,
-; CHRGET and the fetch helpers at $0473-$04E0, USR and RND set-up, memory
+; CHRGET and the fetch helpers at $0473-$04E0, USR and RND set-up, the
+; PRINT USING symbols, memory
 ; bounds from MEMBOT/MEMTOP, the banner with the free bytes, NEW, the cold
 ; starts of the function ROM and cartridges (PHOENIX), then READY.
 ; The fetch helpers read a byte of RAM that may lie under the ROM: they
@@ -75,6 +76,11 @@ cold_start:
         jsr MEMTOP
         stx MEMSIZ
         sty MEMSIZ + 1
+        ldx #3
+@pu:    lda pudef_default,x
+        sta PUSYMS,x
+        dex
+        bpl @pu
         jsr scratch
         lda #<banner
         ldy #>banner
@@ -134,6 +140,8 @@ bytes_free:
         .byte " BYTES FREE", $0d, 0
 rnd_seed:
         .byte $80, $4f, $c7, $52, $58
+pudef_default:                  ; PRINT USING: filler, comma, point, dollar
+        .byte " ,.$"
 
 ; ---------------------------------------------------------------------------
 ; Copied to $0473 at cold start.

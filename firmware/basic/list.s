@@ -8,7 +8,7 @@
         .export st_list, qplop, qplop_default, escape_list, print_keyword
         .export list_args, list_lines
         .import fnd_next, linget, fndlin, syntax_error, linprt_ax, crdo, ready, keywords
-        .import error, break_check
+        .import error, break_check, nth_text, print_text
 
         .segment "CODE"
 
@@ -140,24 +140,6 @@ print_keyword:
         sbc #$7f
         tax                     ; X = 1 for the first keyword
         lda #<keywords
-        sta INDEX1
-        lda #>keywords
-        sta INDEX1 + 1
-        ldy #0
-@find:  dex
-        beq @print
-@skip:  lda (INDEX1),y
-        inc INDEX1
-        bne @s
-        inc INDEX1 + 1
-@s:     asl                     ; C = last letter
-        bcc @skip
-        bcs @find
-@print: lda (INDEX1),y
-        pha
-        and #$7f
-        jsr CHROUT
-        iny
-        pla
-        bpl @print
-        rts
+        ldy #>keywords
+        jsr nth_text
+        jmp print_text

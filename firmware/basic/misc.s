@@ -3,8 +3,8 @@
 ; SGN INT ABS USR FRE POS PEEK and the TED ones (RGR RCLR RLUM JOY), the
 ; screen and sound statements (SCNCLR COLOR VOL SOUND CHAR GRAPHIC 0), KEY,
 ; HELP, MONITOR, AUTO, DELETE; GRAPHIC 1-4, the drawing statements and
-; RDOT report NO GRAPHICS AREA, RENUMBER a syntax error (no room left in this
-; ROM for them). PEEK reads RAM also under the ROM, the
+; RDOT report NO GRAPHICS AREA (no room left in the ROMs for them); PUDEF
+; sets the symbols of PRINT USING (using.s). PEEK reads RAM also under the ROM, the
 ; counterpart of POKE; the I/O pages read as I/O either way.
 ; SOUND durations run down in BASIC's 60 Hz hook (ITIME), which then goes on
 ; to the KERNAL's own handler; a SOUND waits until its voice is free.
@@ -15,7 +15,7 @@
         .export fn_fre, fn_pos, fn_peek, fn_rgr, fn_rclr, fn_rlum, fn_joy
         .export fn_rdot, st_scnclr, st_color, st_vol, st_sound, st_char
         .export st_graphic, st_nograph, st_key, st_help, st_monitor, st_auto
-        .export st_delete, st_pudef, sound_hook_install, st_renumber
+        .export st_delete, st_pudef, sound_hook_install
         .import getnum, getbyt, getbyt_chkcom, chkcom, frmevl, frmnum, conint
         .import sign, givayf, int_fac, fabs, givuf, sngflt, garbag, getadr
         .import fcerr, error, syntax_error, strout, crdo, frefac, chkstr
@@ -467,8 +467,8 @@ st_char:
         jmp PLOT
 @bad:   jmp fcerr
 
-; PUDEF "symbols": the characters PRINT USING puts for blank, comma,
-; point and dollar.
+; PUDEF "symbols": filler, comma, point and dollar of PRINT USING (a
+; shorter string sets the first ones only).
 st_pudef:
         jsr frmevl
         jsr chkstr
@@ -486,7 +486,6 @@ st_pudef:
         bne @loop
 @done:  rts
 
-PUSYMS      = $04F8     ; four PRINT USING symbols ($04F8-$04FB)
 KEYIDX_     = TMPLIN    ; KEY listing: key number (LIST's work bytes)
 KEYOFS      = TMPLIN + 1 ; offset of its string
 
@@ -700,10 +699,6 @@ st_delete:
         jsr lnkprg
         jsr clear_vars
         jmp ready
-
-; RENUMBER: not in this BASIC (the ROM is full).
-st_renumber:
-        jmp syntax_error
 
         .segment "RODATA"
 

@@ -6,7 +6,7 @@
 ; reader: the source (input line or DATA) is read with CHRGET by swapping
 ; TXTPTR with INPPTR. INPUT asks "? " (and "?? " for more), answers a bad
 ; number with "?REDO FROM START" and ignores extra items with
-; "?EXTRA IGNORED". PRINT USING is not in this BASIC (a syntax error).
+; "?EXTRA IGNORED". PRINT USING is in using.s.
 
         .include "basic.inc"
 
@@ -16,7 +16,7 @@
         .import synchr, ptrget_forpnt, let_store, strlit, push_temp, assign_string
         .import fin, error, syntax_error, direct_error, inlin, chkcls
         .import skip_statement, sngflt, zero_fac, getspa, break_check
-        .import txtptr_back, chkopn, next_text_line
+        .import txtptr_back, chkopn, next_text_line, print_using
 
         .segment "CODE"
 
@@ -67,7 +67,7 @@ st_print:
         beq @next
         cmp #TK_USING
         bne @expr
-        jmp syntax_error
+        jmp print_using
 @expr:  jsr frmevl
         lda VALTYP
         bmi @str

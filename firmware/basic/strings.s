@@ -18,7 +18,7 @@
         .export fn_len, fn_str, fn_val, fn_asc, fn_chr, fn_left, fn_right
         .export fn_mid, fn_hex, fn_dec, fn_err, fn_instr, chkstr, chknum
         .export fn_paren_str, string_from_rom, str_expr, own, release
-        .export fix_owners
+        .export fix_owners, substr
         .import error, memory_error, long_error, type_error, fcerr, syntax_error
         .import frmevl, chkcom, chkcls, chkopn, getbyt, frmnum, fout, fin, givuf
         .import sngflt, getadr, errmsg_addr, conint
