@@ -1,27 +1,30 @@
 ; renumber.s: RENUMBER [new start[, increment[, old start]]], direct mode only.
-; Defaults 10, 10 and the first line. The lines from old start on get the
-; numbers new start, new start + increment, ...; the lines before keep
-; theirs, and the new numbers must stay above them and within 63999.
-; Every line-number reference is changed with its line: GOTO, GO TO, GOSUB
-; (with the lists of ON), THEN, ELSE, RUN, RESTORE, TRAP and RESUME; text in
-; quotes, REM and DATA is left alone, as are numbers above 63999.
+; Defaults 10, 10 and the first line; each may be left out (RENUMBER ,5).
+; The lines from old start on get the numbers new start, new start +
+; increment, ...; the lines before keep theirs, and the new numbers must
+; stay above them and within 63999 (else ILLEGAL QUANTITY, as for an
+; increment of 0). Every line-number reference follows its line: GOTO,
+; GO TO, GOSUB (with the lists of ON), THEN, ELSE, RUN, RESTORE, TRAP and
+; RESUME; text in quotes, after REM and in DATA is left alone, and so are
+; numbers above 63999.
 ; A reference to a line that does not exist stops RENUMBER with
 ; "?UNDEF'D STATEMENT ERROR IN <line>" before anything is changed: left as
 ; it is, the old number could name one of the renumbered lines afterwards
-; and the jump would silently go somewhere else, and the error names the
-; line to fix (HELP lists it). A line that would grow past the 255 bytes a
-; line can hold stops it with "?STRING TOO LONG ERROR IN <line>", as an
-; over-long typed line does. Not enough memory: "?OUT OF MEMORY ERROR".
-; In every case of refusal the program is as it was (the variables are
-; cleared once the arguments are accepted, as after any change of the text).
+; and the jump would silently go somewhere else; the error names the line
+; to fix (HELP lists it). A line that would grow past the 255 bytes a line
+; can hold stops it with "?STRING TOO LONG ERROR IN <line>", as an over-long
+; typed line does; too little memory with "?OUT OF MEMORY ERROR". In every
+; refusal the program stays as it was (the variables are cleared once the
+; arguments are accepted, as after any change of the text).
 ;
-; How: the old numbers go into a table at the top of memory (a line's place
-; in it gives its new number: the search is linear, as the lines are few
-; next to the time a renumbering may take); a first pass over the text
-; finds the missing lines, the over-long lines and the most the text grows
-; at any point; then the text moves up below the table and is written back
-; down at the start of the program, line by line with its new numbers. The
-; writer never overtakes the reader when the free memory covers the growth.
+; How: the old numbers go into a table at the top of memory, 2 bytes a line
+; (a line's place in it gives its new number; the search is linear, so the
+; time grows with lines x references: a few seconds for 100 lines). A first
+; pass over the text finds the missing lines and the over-long ones and
+; checks that the growth of the text fits; then the text moves up to end
+; below the table and is written back down from the start of the program,
+; line by line with the new numbers. The writer never overtakes the reader
+; as long as the free memory below the table covers the growth so far.
 
         .include "basic.inc"
 

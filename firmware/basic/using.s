@@ -1,5 +1,4 @@
-; using.s: PRINT USING "format"; items (also PRINT# lf, USING and CMD) and
-; PUDEF "symbols".
+; using.s: PRINT USING "format"; items (also PRINT# lf, USING and CMD).
 ;
 ; The format is text with fields in it. Text outside the fields is printed
 ; as it stands: before the first field, and after each item up to the next
@@ -17,7 +16,8 @@
 ;
 ; Numbers are rounded (half away from zero) to the places after the point
 ; and right-justified. Places left of the number get the filler. A comma is
-; printed only between digits. Without a sign in the field a '-' goes in
+; printed only between digits (an unused one is a free place like a '#').
+; Without a sign in the field a '-' goes in
 ; front of a negative number and needs a place of its own; a leading sign
 ; floats to the number ('+' shows + or -, '-' shows - or a blank) and takes
 ; its own place; a sign at the end stays there. A '$' after a '#' floats to
