@@ -113,6 +113,13 @@ TEST(BasicUsing, ChannelsSeparatorsAndErrors) {
     EXPECT_EQ(b.said("RUN"), (Rows{" 1.3!", " 5X", "[ 1][ 0][ 3]"}));
     EXPECT_EQ(run_using(b, "##=##", "5"), Rows{"?TYPE MISMATCH  ERROR IN 10"});
     EXPECT_EQ(run_using(b, "ABC", "1"), (Rows{"ABC", "?ILLEGAL QUANTITY  ERROR IN 10"}));
+    // used again and again, a format (here copied from a variable) and the
+    // strings give their temporaries and bytes back: only I's 7 bytes go
+    b.put_program({{10, "F${=}\"#\":A{=}{FRE}(0):{FOR} I{=}1 {TO} 30:{PRINT} {USING}F$;\"X\";I;:"
+                        "{PRINT} {USING}\"#\"{+}\"!\";1;:{NEXT}:{PRINT}:{PRINT} A{-}{FRE}(0)"}});
+    std::string ten;
+    for (int i = 0; i < 10; ++i) ten += "X*1!";
+    EXPECT_EQ(b.said("RUN"), (Rows{"X11!X21!X31!X41!X51!X61!X71!X81!X91!X*1!", ten, ten, "", " 7"}));
     // no items: the text of the format up to its first field
     b.put_program({{10, "{PRINT} {USING}\"AB##CD\""}});
     EXPECT_EQ(b.said("RUN"), Rows{"AB"});
@@ -193,6 +200,8 @@ TEST(BasicRenumber, OldStartKeepsTheLinesBefore) {
     EXPECT_EQ(b.said("LIST"), (Rows{"10 GOTO 205", "20 GOSUB 200:GOTO 10", "200 RETURN", "205 GOTO 20"}));
     b.enter("RENUMBER");  // defaults: 10, 10, the first line
     EXPECT_EQ(b.said("LIST"), (Rows{"10 GOTO 40", "20 GOSUB 30:GOTO 10", "30 RETURN", "40 GOTO 20"}));
+    b.enter("NEW");
+    EXPECT_TRUE(b.said("RENUMBER").empty());
     // a number above 63999 is not a line: it stays as it is
     b.put_program({{1, "{GOTO} 99999"}, {2, "{GOTO} 1"}});
     b.enter("RENUMBER 100,100");
