@@ -45,7 +45,7 @@ LEADER_1    = 16382             ; short dipoles before pass 1
 LEADER_2    = 240               ; before pass 2
 TRAILER     = 194               ; after each pass
 ERRMAX      = 30                ; bytes of pass 1 that pass 2 can repair
-DEADMAN     = 18600             ; ticks for one byte
+DEADMAN     = 30000             ; ticks from a byte's marker to the next one's, at most
 
 ; Half-waves are timed from one timer-2 underflow to the next; the timer is
 ; loaded about 12 ticks after the underflow (the poll, the reload), so the
@@ -201,9 +201,11 @@ tape_basin:
         jsr tape_fill
         jsr tape_peek
         beq @eof
-        sta TPBYTE
+        pha                     ; (a block read uses TPBYTE)
         inc TPTR
         jsr tape_fill           ; look at the byte after it
+        pla
+        sta TPBYTE
         jsr tape_peek
         bne tape_restore
 @eof:   lda STATUS
@@ -233,7 +235,10 @@ tape_bsout:
         tya
         pha
         lda TPBYTE
+        pha                     ; (a block write uses TPBYTE)
         jsr tape_put
+        pla
+        sta TPBYTE
         jmp tape_restore
 
 ; The 60 Hz part: while a datasette key is down the motor runs, unless the
@@ -265,11 +270,15 @@ tape_begin:
         lda #0
         sta STATUS
 tape_enter:
-        tsx
-        inx
-        inx
-        stx TSTACK
+        stx TSTACK              ; A and X are kept
         pha
+        tsx
+        inx                     ; past the A pushed and our return address
+        inx
+        inx
+        txa
+        ldx TSTACK
+        sta TSTACK
         lda #$80
         sta LSEM
         lda #<TBUFFER
@@ -356,26 +365,30 @@ find_header:
 @eot:   lda #ERR_NOT_FOUND
         jmp tape_fail
 
-; After "FOUND" (messages on): wait about 8 seconds; C= goes on at once,
-; RUN/STOP ends the LOAD.
+; After "FOUND" (messages on): wait 8 seconds (480 jiffies); C= goes on at
+; once, RUN/STOP ends the LOAD.
 found_wait:
         bit MSGFLG
         bpl @go
-        ldx #2
-        ldy #240
+        lda TIME + 2
+        sta TCNT
+        lda TIME + 1
+        sta TCNT + 1
 @tick:  jsr tape_stop_check
         jsr key_row7
         and #$20
         beq @go
         lda TIME + 2
-        cmp TCD
-        beq @tick
-        sta TCD
-        dey
-        bne @tick
-        ldy #240
-        dex
-        bne @tick
+        sec
+        sbc TCNT
+        tax
+        lda TIME + 1
+        sbc TCNT + 1
+        cmp #>480
+        bcc @tick
+        bne @go
+        cpx #<480
+        bcc @tick
 @go:    rts
 
 ; The buffer position for CHRIN: when the block is used up, the next one is
@@ -835,10 +848,14 @@ rd_sync:
         bne @again
         lda #1
         sta TWSEEN              ; the first byte's marker is read
-        rts
+        jmp rd_tick
 
+; The first sample times (the machine's firmware starts from 258, 514,
+; 525). Each low byte is at least 8: the timers are loaded low byte first
+; and keep counting, so a smaller one could borrow from the old high byte
+; before the new one is written.
 dsamp_start:
-        .word 258, 514, 525
+        .word 264, 520, 525
 
 ; The sample times from timer 3, which ran from $FFFF over 16 short dipoles.
 rd_calibrate:
@@ -859,12 +876,14 @@ rd_calibrate:
         ror a
         clc
         adc TCNT
+        ora #$08                ; (see dsamp_start)
         sta DSAMP1
         lda DSAMP1 + 1
         adc TCNT + 1
         sta DSAMP1 + 1
         lda DSAMP1              ; twice that
         asl a
+        ora #$08
         sta DSAMP2
         sta ZCELL
         lda DSAMP1 + 1
@@ -900,7 +919,7 @@ rd_countdown:
 @no:    sec
         rts
 
-; Dead-man timer restarted for the next byte; RUN/STOP.
+; Dead-man timer restarted (at a marker, or when it ran out); RUN/STOP.
 rd_tick:
         lda #<DEADMAN
         sta TED_T3LO
@@ -911,25 +930,32 @@ rd_tick:
         sta TED_IRQ
         jmp tape_stop_check
 
-; The next byte: A = byte, C=1 when it was not read cleanly. A marker found
-; late (more than half a byte after the start) belongs to the next byte:
-; this one is lost and the next one starts from that marker.
+; The next byte: A = byte, C=1 when it was not read cleanly. The search for
+; its marker passes over what is left of a byte that failed. A marker found
+; more than one and a half bytes (21000 ticks) after the last one belongs
+; to the byte after this one: this one is lost, the next one starts from
+; that marker, and the positions of the bytes stay right.
 rd_byte:
         lsr TWSEEN
-        bcs @marked
-        jsr rd_tick
+        bcs @found              ; the marker was read already
 @find:  jsr rd_dipole
-        bcs @q
-        cpx #2
+        bcc @dip
+        bit TED_IRQ
+        bvc @find               ; a dipole out of shape: search on
+        jsr rd_tick             ; no marker in time
+        sec
+@q:     rts
+@dip:   cpx #2
         bne @find
         lda TED_T3HI
-        cmp #>(DEADMAN - 7000)
+        pha
+        jsr rd_tick
+        pla
+        cmp #>(DEADMAN - 21000)
         bcs @found
         inc TWSEEN
         sec
-@q:     rts
-@marked:
-        jsr rd_tick
+        rts
 @found: jsr rd_dipole
         bcs @q
         dex

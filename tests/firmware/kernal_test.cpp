@@ -543,7 +543,7 @@ TEST_F(Editor, ScreenFileTakesOutput) {
 
 TEST_F(Editor, ChannelErrors) {
     b.call(kSetnam, 0, 0, 0);
-    b.call(kSetlfs, 1, 1, 0);                 // datasette: not present yet
+    b.call(kSetlfs, 1, 2, 0);                 // RS-232: not present
     auto r = b.call(kOpen);
     EXPECT_TRUE(r.carry());
     EXPECT_EQ(r.a, 5);
@@ -970,7 +970,7 @@ TEST_F(Editor, SmallServicesOfTheJumpTable) {
 TEST_F(Editor, ErrorMessagesWhenAskedFor) {
     b.call(0xFF90, 0x40);                     // messages: errors only
     b.call(kSetnam, 0, 0, 0);
-    b.call(kSetlfs, 1, 1, 0);
+    b.call(kSetlfs, 1, 2, 0);                 // RS-232: not present
     auto r = b.call(kOpen);
     EXPECT_TRUE(r.carry());
     EXPECT_EQ(b.line(1), "I/O ERROR #5");
