@@ -175,6 +175,7 @@ void enter(Machine& m, Host& host) {
 
 void leave(Machine& m, Host& host) {
     restore_emulator_screen(m, host);
+    keyboard_release_all(m);  // with a locked SHIFT still down
     host.text.shown = false;
     // The release of F10 would quit the emulator as a hot key.
     while (m.keyboard.previous_code == kScanF10) host.idle(m);

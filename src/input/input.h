@@ -145,8 +145,10 @@ inline uint8_t keyboard_leds(const Machine& m) { return static_cast<uint8_t>(key
 // Copies the lock state into the host's keyboard flags. The LEDs themselves
 // are keyboard_leds(m), which the host shows after every event it delivers.
 void set_leds(Machine& m);
-// All keys up, as when a front end gives the machine back. A locked SHIFT
-// stays down: the lock holds it mechanically.
+// All keys up, as when a front end gives the machine back: the matrix and
+// the joysticks fed by key sets. A locked SHIFT stays down: the lock holds it
+// mechanically. The front ends call it after restore_emulator_screen, whose
+// own release of the matrix lets SHIFT go even with the lock on.
 void keyboard_release_all(Machine& m);
 
 // Frame end: mouse buttons and hot keys become loop continuations.

@@ -187,6 +187,10 @@ void keyboard_release_all(Machine& m) {
     Keyboard& k = m.keyboard;
     for (uint8_t& row : k.matrix) row = 0xFF;
     if (k.shift_lock) press(k, kMatrixShift);
+    // The joystick key sets too: a key let go while a front end had the
+    // keyboard never reached its port byte, whose direction would stick.
+    for (int port = 0; port < 2; ++port)
+        if (m.joysticks.mode[port] == kJoyKeys1 || m.joysticks.mode[port] == kJoyKeys2) m.joysticks.port[port] = 0xFF;
 }
 
 uint8_t compute_ff08(Machine& m, uint8_t written) {

@@ -400,6 +400,7 @@ void run_monitor(Machine& m, Host& host) {
         if (dispatch(m, host) == Next::quit) break;
     }
     restore_emulator_screen(m, host);
+    keyboard_release_all(m);  // with a locked SHIFT still down
     host.text.shown = false;
     // The slot's cycle left by finish_instruction runs before the next slot.
     step_one_cycle(m);

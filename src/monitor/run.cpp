@@ -79,6 +79,7 @@ void run_until_stop(Machine& m, Host& host) {
 void show_emulated_screen(Machine& m, Host& host) {
     save_text_screen(m, host);
     restore_emulator_screen(m, host);
+    keyboard_release_all(m);  // with a locked SHIFT still down
     host.text.shown = false;
 }
 

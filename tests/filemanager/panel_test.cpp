@@ -270,6 +270,24 @@ TEST_F(PanelTest, EscF10AndTheRightButtonGoBackToTheEmulation) {
     }
 }
 
+TEST_F(PanelTest, LeavingKeepsALockedShiftDownAndLetsKeyJoysticksGo) {
+    // The panel gets the keys while it runs: a joystick key let go there
+    // must not leave its direction on, and the shift lock must still hold
+    // SHIFT for the next key typed in the machine.
+    joystick_set_modes(m, kJoyKeys1, kJoyNone);
+    for (const char* leave_key : {"{F10}", "{ESC}", ""}) {
+        keyboard_set_lock_state(m, kLockShift);
+        keyboard_interrupt(m, 0x12);             // E: joystick 1 up, held
+        ASSERT_EQ(m.joysticks.port[0], 0xFF & ~kJoyUp);
+        host.raw(0x92);                          // E let go in the panel
+        if (*leave_key) host.type(leave_key);
+        else host.click(12, 40, 2);
+        EXPECT_TRUE(run()) << leave_key;
+        EXPECT_FALSE(m.keyboard.matrix[kMatrixShift >> 3] & (1u << (kMatrixShift & 7))) << leave_key;
+        EXPECT_EQ(m.joysticks.port[0], 0xFF) << leave_key;
+    }
+}
+
 TEST_F(PanelTest, AButtonHeldOnEntryGivesNoClick) {
     make_dir("SUB");
     host.hold(1);                      // held from the emulation (the left button opens the panel)

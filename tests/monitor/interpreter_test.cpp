@@ -48,6 +48,13 @@ TEST_F(MonitorTest, EntryShowsTheHintAndABlankLineRepeatsIt) {
     EXPECT_EQ(host.text.rows, 50) << "the Monitor starts with 50 lines";
 }
 
+TEST_F(MonitorTest, QuittingKeepsALockedShiftDown) {
+    keyboard_set_lock_state(m, kLockShift);
+    run("Q\n");
+    EXPECT_FALSE(m.frontend_active);
+    EXPECT_FALSE(m.keyboard.matrix[kMatrixShift >> 3] & (1u << (kMatrixShift & 7)));
+}
+
 TEST_F(MonitorTest, ParameterErrorsPrintTheCaretLineAndChangeNothing) {
     poke(0x1000, {0x11, 0x22});
     const char* bad[] = {
