@@ -554,43 +554,6 @@ close_load:
         sta STATUS
         rts
 
-; "SEARCHING", with " FOR name" when there is a name.
-msg_searching:
-        bit MSGFLG
-        bpl @q
-        jsr PRIMM
-        .byte $0d, "SEARCHING", 0
-        lda FNLEN
-        beq @q
-        jsr PRIMM
-        .byte " FOR ", 0
-        jsr print_name
-@q:     rts
-
-msg_loading:
-        bit MSGFLG
-        bpl @q
-        lda VERFCK
-        bne @v
-        jsr PRIMM
-        .byte $0d, "LOADING", 0
-        rts
-@v:     jsr PRIMM
-        .byte $0d, "VERIFYING", 0
-@q:     rts
-
-print_name:
-        lda #FNADR
-        sta KLUDES_ZP
-        ldy #0
-@l:     cpy FNLEN
-        beq @d
-        jsr KLUDES
-        jsr ed_print
-        iny
-        bne @l
-@d:     rts
-
 k_save: ldx FA
         dex
         bne @nt
@@ -661,6 +624,48 @@ close_save:
         pla
         sta STATUS
         rts
+
+; ---------------------------------------------------------------------------
+; Messages of LOAD and SAVE (also the datasette's), in the high area.
+
+        .segment "CODE"
+
+; "SEARCHING", with " FOR name" when there is a name.
+msg_searching:
+        bit MSGFLG
+        bpl @q
+        jsr PRIMM
+        .byte $0d, "SEARCHING", 0
+        lda FNLEN
+        beq @q
+        jsr PRIMM
+        .byte " FOR ", 0
+        jsr print_name
+@q:     rts
+
+msg_loading:
+        bit MSGFLG
+        bpl @q
+        lda VERFCK
+        bne @v
+        jsr PRIMM
+        .byte $0d, "LOADING", 0
+        rts
+@v:     jsr PRIMM
+        .byte $0d, "VERIFYING", 0
+@q:     rts
+
+print_name:
+        lda #FNADR
+        sta KLUDES_ZP
+        ldy #0
+@l:     cpy FNLEN
+        beq @d
+        jsr KLUDES
+        jsr ed_print
+        iny
+        bne @l
+@d:     rts
 
 msg_saving:
         bit MSGFLG
