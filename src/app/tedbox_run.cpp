@@ -24,8 +24,8 @@
 
 namespace {
 
-void usage() {
-    std::fprintf(stderr,
+void usage(std::FILE* out = stderr) {
+    std::fprintf(out,
                  "usage: tedbox-run [options]\n"
                  "  --frames N          run N frames, then stop (default 250)\n"
                  "  --screenshot FILE.png  write the last frame as a PNG\n"
@@ -208,7 +208,10 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (!std::strcmp(a, "--frames")) {
+        if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+            usage(stdout);
+            return 0;
+        } else if (!std::strcmp(a, "--frames")) {
             // 0 or a typo would otherwise run for ever.
             if (!parse_frame_number(value(), 1, frames)) {
                 std::fprintf(stderr, "tedbox-run: --frames needs a number of frames (1 or more)\n");

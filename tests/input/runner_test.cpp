@@ -59,3 +59,10 @@ TEST(Runner, RefusesFrameNumbersThatAreNoNumbers) {
     run("--frames 10 --load NOSUCH.PRG", status);
     EXPECT_EQ(status, 1);
 }
+
+TEST(Runner, HelpIsNoError) {
+    int status = -1;
+    const std::string out = run("--help", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out.rfind("usage: tedbox-run", 0), 0u) << out;
+}
