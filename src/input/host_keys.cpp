@@ -61,15 +61,20 @@ uint8_t modifier_bit(uint8_t make) {
 
 }  // namespace
 
+bool host_track_modifier(Machine& m, uint8_t code) {
+    uint8_t bit = modifier_bit(code & 0x7F);
+    if (!bit) return false;
+    Keyboard& k = m.keyboard;
+    if (code & kBreakBit) k.host_flags &= static_cast<uint8_t>(~bit);
+    else k.host_flags |= bit;
+    return true;
+}
+
 void host_keyboard_handler(Machine& m, uint8_t code, bool grey) {
     Keyboard& k = m.keyboard;
     uint8_t make = code & 0x7F;
     bool released = (code & kBreakBit) != 0;
-    if (uint8_t bit = modifier_bit(make)) {
-        if (released) k.host_flags &= static_cast<uint8_t>(~bit);
-        else k.host_flags |= bit;
-        return;
-    }
+    if (host_track_modifier(m, code)) return;
     if (make == 0x3A) {  // Caps Lock toggles once per press, not per repeat
         if (released) {
             k.host_caps_held = false;

@@ -9,6 +9,10 @@ struct Machine;
 // character for the front ends. `grey`: the code came after an $E0 prefix
 // (the grey cursor and editing keys, which never type the keypad's digits).
 void host_keyboard_handler(Machine& m, uint8_t code, bool grey = false);
+// The host's Shift, Ctrl and Alt flags follow those keys while the machine
+// has the keyboard too, so a front end never starts with a modifier that was
+// let go meanwhile (or misses one held down). True for a modifier code.
+bool host_track_modifier(Machine& m, uint8_t code);
 
 // The PC key (US layout) that types an ASCII character, and whether it
 // needs Shift; "\n" is Enter. False for characters without a key.

@@ -149,6 +149,7 @@ void keyboard_interrupt(Machine& m, uint8_t code) {
         return;
     }
     if (code == kCodeCapsLock) host_keyboard_handler(m, code);
+    host_track_modifier(m, code);
     for (int port = 0; port < 2; ++port)
         if (joystick_key(m, port, code)) return;
     matrix_stage(m, code);

@@ -246,6 +246,22 @@ TEST_F(InputTest, HostShiftStateFollowsBothShiftKeys) {
     EXPECT_EQ(host_shift_flags(m()), 0);
 }
 
+TEST_F(InputTest, HostModifiersFollowTheKeysWhileTheMachineHasTheKeyboard) {
+    // Shift held when a front end is left and let go in the machine: the
+    // next front end must not type shifted characters (and the other way
+    // round for Ctrl pressed in the machine).
+    m().frontend_active = true;
+    send({0x2A});
+    m().frontend_active = false;
+    send({0xAA, 0x1D});
+    m().frontend_active = true;
+    EXPECT_EQ(host_shift_flags(m()), kHostCtrl);
+    send({0x9D, 0x02, 0x82});                   // Ctrl let go, then 1
+    HostKey key{};
+    ASSERT_TRUE(host_key_pop(m(), key));
+    EXPECT_EQ(key.ascii, '1');
+}
+
 TEST_F(InputTest, ReleasingAllKeysKeepsALockedShift) {
     send({0x1E, 0x11});
     keyboard_release_all(m());
