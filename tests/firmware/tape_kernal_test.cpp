@@ -460,6 +460,19 @@ TEST_F(TapeKernal, SequentialFileIsReadWithInputHashAndGetHash) {
     EXPECT_EQ(ram(0x97), 0);
 }
 
+TEST_F(TapeKernal, TapeFilesGoOneWayOnly) {
+    attach(ctf({block_bits(header(4, 0, 0, "IN")), block_bits(typed(2, text_bytes("X\r"), 0))}));
+    keys(true, true);
+    enter("10 OPEN 1,1,1,\"OUT\":INPUT#1,A$");
+    EXPECT_EQ(said("RUN", 3000), (std::vector<std::string>{"?NOT INPUT FILE  ERROR IN 10"}));
+    said("CLOSE 1", 3000);
+    keys(true, false);
+    enter("10 OPEN 2,1,0,\"IN\":PRINT#2,\"X\"");
+    EXPECT_EQ(said("RUN", 3000), (std::vector<std::string>{"?NOT OUTPUT FILE  ERROR IN 10"}));
+    said("CLOSE 2");
+    EXPECT_EQ(ram(0x97), 0);
+}
+
 TEST_F(TapeKernal, SearchEndsAtAnEndOfTapeBlock) {
     attach(ctf({block_bits(header(4, 0, 0, "SEQ")), block_bits(typed(5, {}, ' '))}));
     keys(true, false);
