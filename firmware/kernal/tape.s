@@ -599,8 +599,11 @@ wr_block:
         sta WRBASE + 1
         lda #WRBASE
         sta KLUDES_ZP
-@data:  jsr at_end
-        beq @sum
+@data:  lda WRBASE                ; up to TEND (nothing when it lies below: as on disk)
+        cmp TEND
+        lda WRBASE + 1
+        sbc TEND + 1
+        bcs @sum
         ldy #0
         jsr KLUDES
         pha
