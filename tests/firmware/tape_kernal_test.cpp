@@ -515,6 +515,7 @@ TEST_F(TapeKernal, PressPlayWaitsForTheKeyAndStopEndsIt) {
 
 TEST_F(TapeKernal, InterruptRunsTheMotorWhileAKeyIsDownUnlessATapeOperationHoldsIt) {
     attach(ctf({block_bits(typed(5, {}, ' '))}));
+    EXPECT_EQ(read_byte(*m, 0x0000), 0x0F) << "the reset left the port's motor and write lines outputs";
     run(3);
     EXPECT_FALSE(motor_on());
     keys(true, false);
