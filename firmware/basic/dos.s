@@ -14,7 +14,7 @@
         .export st_dsave, st_directory, st_header, st_scratch, st_collect
         .export st_copy, st_rename, st_backup, ds_number, ds_string
         .import frmevl, chkstr, frefac, getbyt, chkcom, getbyt_chkcom, error
-        .import syntax_error, io_error, lnkprg, clear_vars, ready, stxtpt
+        .import syntax_error, io_error, lnkprg, clear_vars, ready, stxtpt, relink_clear
         .import strout, crdo, linprt_ax, rstack_reset, reset_temps, fcerr
         .import make_string_ay, sngflt, getspa, movstr, push_temp, inlin
         .import break_check, clear_channel, cr_if_needed, own, release
@@ -76,8 +76,7 @@ do_load:
         sta VARTAB
         lda EAH
         sta VARTAB + 1
-        jsr lnkprg
-        jsr clear_vars
+        jsr relink_clear
         jmp ready
 @prog:  ; in a program: run the new one from the start, variables kept
         jsr lnkprg
@@ -427,14 +426,25 @@ are_you_sure:
         pla
 @yes:   rts
 
-; HEADER "name",Iid[,Dd][,Uu]: format (N).
-st_header:
+; The DOS parameters with a first name / with two names (else MISSING
+; FILE NAME).
+dos_args_name:
         jsr dos_args
         lda N1LEN
-        bne @ok
+        bne dos_ok
+no_name:
         ldx #ER_NONAME
         jmp error
-@ok:    jsr are_you_sure
+dos_args_names:
+        jsr dos_args_name
+        lda N2LEN
+        beq no_name
+dos_ok: rts
+
+; HEADER "name",Iid[,Dd][,Uu]: format (N).
+st_header:
+        jsr dos_args_name
+        jsr are_you_sure
         lda #'N'
         jsr cmd_start
         jsr cmd_dname1
@@ -450,12 +460,8 @@ st_header:
 
 ; SCRATCH "pattern"[,Dd][,Uu]
 st_scratch:
-        jsr dos_args
-        lda N1LEN
-        bne @ok
-        ldx #ER_NONAME
-        jmp error
-@ok:    jsr are_you_sure
+        jsr dos_args_name
+        jsr are_you_sure
         lda #'S'
         jsr cmd_start
         jsr cmd_dname1
@@ -471,14 +477,8 @@ st_collect:
 
 ; COPY [Dd,]"from" TO [Dd,]"to": C drive:to=drive:from
 st_copy:
-        jsr dos_args
-        lda N1LEN
-        beq @none
-        lda N2LEN
-        bne @ok
-@none:  ldx #ER_NONAME
-        jmp error
-@ok:    lda #'C'
+        jsr dos_args_names
+        lda #'C'
         jsr cmd_start
         ldx #16
         jsr cmd_dname
@@ -489,14 +489,8 @@ st_copy:
 
 ; RENAME [Dd,]"old" TO "new": R drive:new=old
 st_rename:
-        jsr dos_args
-        lda N1LEN
-        beq @none
-        lda N2LEN
-        bne @ok
-@none:  ldx #ER_NONAME
-        jmp error
-@ok:    lda #'R'
+        jsr dos_args_names
+        lda #'R'
         jsr cmd_start
         ldx #16
         jsr cmd_dname

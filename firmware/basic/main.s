@@ -10,7 +10,7 @@
         .export main, main_default, inlin, linget, fndlin, fndlin_from
         .export lnkprg, scratch, clearc, clear_vars, warm_clear, restore_data
         .export fnd_next, move_up, move_down, check_room, reset_temps, stxtpt, rstack_reset
-        .export exec_direct
+        .export exec_direct, set_end, relink_clear
         .import crunch, store_crunched, syntax_error, memory_error, long_error
         .import gone_vec, fout, givuf, release
 
@@ -166,7 +166,7 @@ store_line:
         sta VARTAB + 1
 @insert:
         lda BUF
-        beq @relink             ; only a number: the line is gone
+        beq relink_clear        ; only a number: the line is gone
         ; new line length = 4 + text (with its 0)
         lda COUNT
         clc
@@ -213,9 +213,18 @@ store_line:
         inx
         cpx COUNT
         bcc @copy
-@relink:
+; Relink the program and forget the variables (the text has changed).
+relink_clear:
         jsr lnkprg
         jmp clear_vars
+
+; The same after a move that left the end of the text at HIGHDS.
+set_end:
+        lda HIGHDS
+        sta VARTAB
+        lda HIGHDS + 1
+        sta VARTAB + 1
+        jmp relink_clear
 
 ; Recompute every line's link from the text (each line ends with a 0).
 lnkprg: lda TXTTAB

@@ -21,7 +21,7 @@
         .import fcerr, error, syntax_error, strout, crdo, frefac, chkstr
         .import print_string, break_check, linget, fndlin, lnkprg, clear_vars
         .import fnd_next, ready, move_down, list_lines, list_args, chkcls, chkopn
-        .import fout
+        .import fout, set_end
 
 SNDTIME2    = $02EB     ; jiffies left on voice 2 / noise ($02EB/$02EC)
 SNDTIME1    = $02ED     ; jiffies left on voice 1 ($02ED/$02EE)
@@ -692,12 +692,7 @@ st_delete:
         lda VARTAB + 1
         sta HIGHTR + 1
         jsr move_down
-        lda HIGHDS
-        sta VARTAB
-        lda HIGHDS + 1
-        sta VARTAB + 1
-        jsr lnkprg
-        jsr clear_vars
+        jsr set_end
         jmp ready
 
         .segment "RODATA"

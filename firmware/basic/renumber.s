@@ -17,10 +17,9 @@
 ; refusal the program stays as it was (the variables are cleared once the
 ; arguments are accepted, as after any change of the text).
 ;
-; How: the old numbers go into a table at the top of memory, 2 bytes a line
-; (a line's place in it gives its new number; the search is linear, so the
-; time grows with lines x references: a few seconds for 100 lines). A first
-; pass over the text finds the missing lines and the over-long ones and
+; How: the old and new numbers go into a table at the top of memory, 4 bytes
+; a line, where a binary search finds each reference's line. A first pass
+; over the text finds the missing lines and the over-long ones and
 ; checks that the growth of the text fits; then the text moves up to end
 ; below the table and is written back down from the start of the program,
 ; line by line with the new numbers. The writer never overtakes the reader
@@ -29,7 +28,7 @@
         .include "basic.inc"
 
         .export st_renumber
-        .import linget, lnkprg, clear_vars, fnd_next, move_up
+        .import linget, lnkprg, clear_vars, fnd_next, move_up, set_end
         .import error, syntax_error, fcerr, memory_error, pow10_0, pow10_1
 
 ; Work bytes: $03-$06 and $84-$8F are BASIC's spare zero page; the float
@@ -53,7 +52,8 @@ RN_CUR      = $5D       ; next new number while writing lines
 RN_TB       = $5F       ; table of the old numbers (2 bytes each)
 RN_END      = $61       ; end of the program text (after its end link)
 RN_LINE     = $63       ; old number of the line being scanned
-RN_MNEW     = $65       ; new number while a reference is looked up
+RN_LO       = $65       ; binary search: the entries left
+RN_HI       = $67
 
         .segment "HICODE"
 
@@ -135,7 +135,7 @@ st_renumber:
         cmp RN_NEW
         lda LINNUM + 1
         sbc RN_NEW + 1
-        bcc @nx
+        bcc @new                ; before old start: it keeps its number
 @fcerr: jmp fcerr
 @part:  bit RN_BIG              ; the one before went past 65535
         bmi @fcerr
@@ -143,6 +143,14 @@ st_renumber:
         cmp #>64000             ; 64000 = $FA00
         bcs @fcerr
         ldx #RN_CUR
+@new:   lda 0,x                 ; the new number next to the old one
+        ldy #2
+        sta (INDEX1),y
+        lda 1,x
+        iny
+        sta (INDEX1),y
+        cpx #RN_CUR
+        bne @nx
         jsr rn_step
         ror RN_BIG
 @nx:    jsr fnd_next
@@ -192,18 +200,13 @@ st_renumber:
         lda HIGHDS
         ldx HIGHDS + 1
         jsr rn_pass
-        lda HIGHDS
-        sta VARTAB
-        lda HIGHDS + 1
-        sta VARTAB + 1
-        jsr lnkprg
-        jmp clear_vars
+        jmp set_end             ; the end of the new text
 
-; INDEX1 -= 2.
+; INDEX1 -= 4: the next entry of the table.
 rn_down:
         lda INDEX1
         sec
-        sbc #2
+        sbc #4
         sta INDEX1
         bcs @r
         dec INDEX1 + 1
@@ -412,8 +415,7 @@ rn_reference:
         bcs @found
         ldx #ER_UNDEF           ; only in the first pass: nothing changed yet
         jmp rn_error
-@found: beq @raw
-        ; the new number: past the old digits first, then write
+@found: ; the new number: past the old digits first, then write
         lda LOWTR
         clc
         adc RN_SL
@@ -447,48 +449,65 @@ is_digit:
         cmp #10
         rts
 
-; Line LINNUM in the table? C=0: no. C=1: Z=1 it keeps its number (before
-; old start), Z=0 LINNUM = its new number.
-rn_map: lda MEMSIZ
-        sta INDEX1
-        lda MEMSIZ + 1
+; Line LINNUM in the table? C=1: LINNUM = its new number; C=0: no such
+; line. Binary search: the entries (old number, new number) lie from RN_TB
+; to MEMSIZ, the first line at the top.
+rn_map: lda RN_TB
+        ldx RN_TB + 1
+        sta RN_LO
+        stx RN_LO + 1
+        lda MEMSIZ
+        ldx MEMSIZ + 1
+        sta RN_HI
+        stx RN_HI + 1
+@loop:  lda RN_HI               ; the entries left: RN_LO up to RN_HI
+        sec
+        sbc RN_LO
+        tax
+        lda RN_HI + 1
+        sbc RN_LO + 1
+        bne @some
+        cpx #0
+        beq @no
+@some:  lsr                     ; the middle one
         sta INDEX1 + 1
-        lda RN_NEW
-        ldx RN_NEW + 1
-        sta RN_MNEW
-        stx RN_MNEW + 1
-@loop:  jsr rn_down
-        lda INDEX1
-        cmp RN_TB
+        txa
+        ror
+        and #$fc
+        adc RN_LO               ; C=0: the bytes left are a multiple of 4
+        sta INDEX1
         lda INDEX1 + 1
-        sbc RN_TB + 1
-        bcc @no
-        ldy #0
+        adc RN_LO + 1
+        sta INDEX1 + 1
+        ldy #1
+        jsr FETCH1
+        cmp LINNUM + 1
+        bne @ne
+        dey
+        jsr FETCH1
+        cmp LINNUM
+        beq @hit
+@ne:    bcs @above              ; a later line: the one searched is above it
+        lda INDEX1
+        sta RN_HI
+        lda INDEX1 + 1
+        sta RN_HI + 1
+        jmp @loop
+@above: lda INDEX1
+        adc #3                  ; C=1: the entry above
+        sta RN_LO
+        lda INDEX1 + 1
+        adc #0
+        sta RN_LO + 1
+        jmp @loop
+@hit:   ldy #2
         jsr FETCH1
         tax
         iny
         jsr FETCH1
-        cmp LINNUM + 1
-        bne @ne
-        cpx LINNUM
-        beq @hit
-@ne:    bcs @no                 ; past it: no such line
-        cpx RN_OLD              ; a renumbered line before it: count it
-        sbc RN_OLD + 1
-        bcc @loop
-        ldx #RN_MNEW
-        jsr rn_step
-        jmp @loop
-@hit:   ldx #LINNUM
-        jsr rn_cmp_old
-        lda #0
-        bcc @keep
-        lda RN_MNEW
-        sta LINNUM
-        lda RN_MNEW + 1
+        stx LINNUM
         sta LINNUM + 1
-        lda #1
-@keep:  sec
+        sec
         rts
 @no:    clc
         rts

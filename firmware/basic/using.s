@@ -129,20 +129,6 @@ fch:    cpy U_LEN
 @end:   lda #0
         rts
 
-; Print the format's text from U_POS up to the next field or the end.
-literals:
-@loop:  ldy U_POS
-        cpy U_LEN
-        bcs @done
-        jsr parse_field
-        bcs @done
-        ldy U_POS
-        jsr fch
-        jsr CHROUT
-        inc U_POS
-        bne @loop
-@done:  rts
-
 ; The item just evaluated into the next field.
 using_item:
         lda VALTYP
@@ -531,6 +517,20 @@ use_number:
 ; These helpers live in the BASIC image at $8000, where there was room
 ; left.
         .segment "CODE"
+
+; Print the format's text from U_POS up to the next field or the end.
+literals:
+@loop:  ldy U_POS
+        cpy U_LEN
+        bcs @done
+        jsr parse_field
+        bcs @done
+        ldy U_POS
+        jsr fch
+        jsr CHROUT
+        inc U_POS
+        bne @loop
+@done:  rts
 
 ; LOWTR and U_LEN: the format's bytes and length.
 fmt_load:

@@ -243,8 +243,9 @@ TEST(BasicRenumber, RefusalsLeaveTheProgramAsItWas) {
 
 TEST(BasicRenumber, MemoryForTheTableAndTheGrowth) {
     // Two lines referring to each other, renumbered 1, 2 -> 10000, 20000:
-    // the table takes 2 bytes a line, the text grows by 8 bytes.
-    for (int spare : {11, 12}) {
+    // the table takes 4 bytes a line (old and new number), the text grows by
+    // 8 bytes.
+    for (int spare : {15, 16}) {
         Basic b;
         b.put_program({{1, "{GOTO} 2"}, {2, "{GOTO} 1"}});
         const uint16_t end = b.ram16(0x2D);
@@ -252,7 +253,7 @@ TEST(BasicRenumber, MemoryForTheTableAndTheGrowth) {
         b.m->mem.ram[0x37] = static_cast<uint8_t>(top);
         b.m->mem.ram[0x38] = static_cast<uint8_t>(top >> 8);
         Rows out = b.said("RENUMBER 10000,10000");
-        if (spare == 11) {
+        if (spare == 15) {
             EXPECT_EQ(out, Rows{"?OUT OF MEMORY  ERROR"});
             EXPECT_EQ(b.said("LIST"), (Rows{"1 GOTO 2", "2 GOTO 1"}));
         } else {
