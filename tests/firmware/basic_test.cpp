@@ -372,6 +372,11 @@ TEST(BasicErrors, MessagesInTheMachinesStyle) {
         {"CONT", "?CAN'T CONTINUE  ERROR"},
         {"PRINT 1E39", "?OVERFLOW  ERROR"},
         {"INPUT A", "?ILLEGAL DIRECT  ERROR"},
+        {"SCRATCH", "?MISSING FILE NAME  ERROR"},
+        {"HEADER", "?MISSING FILE NAME  ERROR"},
+        {"COPY \"A\"", "?MISSING FILE NAME  ERROR"},  // the second name is missing
+        {"RENAME \"A\"", "?MISSING FILE NAME  ERROR"},
+        {"PRINT ERR$(36)", "BAD DISK"},                   // the last message
     };
     Basic b;
     for (const Case& c : cases) EXPECT_EQ(b.said(c.command), std::vector<std::string>{c.message}) << c.command;
