@@ -5,8 +5,9 @@
 ; stay above them and within 63999 (else ILLEGAL QUANTITY, as for an
 ; increment of 0). Every line-number reference follows its line: GOTO,
 ; GO TO, GOSUB (with the lists of ON), THEN, ELSE, RUN, RESTORE, TRAP and
-; RESUME; text in quotes, after REM and in DATA is left alone, and so are
-; numbers above 63999.
+; RESUME (a reference to a line before old start keeps its number, written
+; again without leading zeros or inner blanks); text in quotes, after REM
+; and in DATA is left alone, and so are numbers above 63999.
 ; A reference to a line that does not exist stops RENUMBER with
 ; "?UNDEF'D STATEMENT ERROR IN <line>" before anything is changed: left as
 ; it is, the old number could name one of the renumbered lines afterwards
@@ -31,11 +32,9 @@
         .import linget, lnkprg, clear_vars, fnd_next, move_up, set_end
         .import error, syntax_error, fcerr, memory_error, pow10_0, pow10_1
 
-; Work bytes: $03-$06 and $84-$8F are BASIC's spare zero page; the float
+; Work bytes: $84-$8F are BASIC's spare zero page; the float
 ; accumulators and packed temporaries ($57-$70) are not in use while
 ; RENUMBER runs (no expression is evaluated).
-RN_D        = $03       ; writer - reader in the first pass (signed)
-RN_MAXD     = $05       ; the largest (positive) value of RN_D
 RN_ROOM     = $84       ; how much the text may grow
 RN_FLG      = $86       ; bit 7: the writing pass
 RN_POS      = $87       ; offset of the next byte in the line being written
@@ -49,7 +48,7 @@ RN_NEW      = $57       ; new number of the first line renumbered
 RN_INC      = $59       ; increment
 RN_OLD      = $5B       ; first old number renumbered
 RN_CUR      = $5D       ; next new number while writing lines
-RN_TB       = $5F       ; table of the old numbers (2 bytes each)
+RN_TB       = $5F       ; lowest entry of the table (old, new number)
 RN_END      = $61       ; end of the program text (after its end link)
 RN_LINE     = $63       ; old number of the line being scanned
 RN_LO       = $65       ; binary search: the entries left
