@@ -81,13 +81,14 @@ Bytes block_bits(const Bytes& bytes, const std::vector<size_t>& broken1 = {},
 }
 
 // A CTF image: first word 0, current block 1, blocks + 1; each block its
-// next offset, its unit and its bits.
-Bytes ctf(const std::vector<Bytes>& blocks) {
+// next offset, its unit and its bits. Another unit plays the same signal
+// faster or slower.
+Bytes ctf(const std::vector<Bytes>& blocks, uint8_t unit = kUnit) {
     Bytes v = {0, 0, 1, 0, static_cast<uint8_t>(blocks.size() + 1), 0};
     for (const Bytes& b : blocks) {
         const uint32_t next = static_cast<uint32_t>(v.size() + 5 + b.size());
         for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(next >> (8 * i)));
-        v.push_back(kUnit);
+        v.push_back(unit);
         v.insert(v.end(), b.begin(), b.end());
     }
     return v;
@@ -343,6 +344,21 @@ TEST_F(TapeKernal, LoadsProgramsFromATapeBuiltFromTheFormatsRules) {
     EXPECT_EQ(load_command("LOAD \"\",1,1"), (std::vector<std::string>{"", "SEARCHING", "FOUND PROGRAM", "LOADING"}));
     EXPECT_EQ(memory(0x2001, basic.size()), basic);
     EXPECT_EQ(ram(0x90), 0);
+}
+
+// The sample times are measured on each leader: a tape that runs 10 % fast
+// or slow loads.
+TEST_F(TapeKernal, LoadsATapeThatRunsFastOrSlow) {
+    const Bytes code = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    for (uint8_t unit : {191, 233}) {
+        SCOPED_TRACE(static_cast<int>(unit));
+        tape_detach_image(*m);
+        attach(ctf({block_bits(header(3, 0x3000, 0x3000 + code.size(), "S")), block_bits(code)}, unit));
+        for (size_t i = 0; i < code.size(); ++i) m->mem.ram[0x3000 + i] = 0;
+        keys(true, false);
+        EXPECT_EQ(load_command("LOAD \"S\"").back(), "LOADING");
+        EXPECT_EQ(memory(0x3000, code.size()), code);
+    }
 }
 
 TEST_F(TapeKernal, SaveThenLoadGivesTheProgramBack) {
