@@ -122,6 +122,13 @@ fa_is_disk:
 @no:    sec
         rts
 
+; ST = 0; A = FA.
+clear_status:
+        lda #0
+        sta STATUS
+        lda FA
+        rts
+
 ; Error A: C=1, and "I/O ERROR #n" when the caller asked for messages.
 io_error:
         pha
@@ -243,15 +250,19 @@ k_close:
         bcs @drop
         lda SA
         bmi @drop
-        lda FA
+        lda STATUS              ; ST of the last transfer survives the CLOSE,
+        pha                     ; but an old "not present" must not keep the
+        jsr clear_status        ; drive from closing its file
         jsr listen_impl
         lda STATUS
-        bmi @drop
+        bmi @st
         lda SA
         and #$0f
         ora #$e0
         jsr second_impl
         jsr unlsn_impl
+@st:    pla
+        sta STATUS
 @drop:  pla
         tax
         jsr drop_entry
@@ -274,7 +285,7 @@ k_chkin:
         beq @tape
         jsr fa_is_disk
         bcs @absent
-        lda FA
+        jsr clear_status        ; ST tells of this channel from here on
         jsr talk_impl
         lda STATUS
         bmi @absent
@@ -313,7 +324,7 @@ k_chkout:
         beq @tape
         jsr fa_is_disk
         bcs @absent
-        lda FA
+        jsr clear_status
         jsr listen_impl
         lda STATUS
         bmi @absent

@@ -1,0 +1,47 @@
+// The KERNAL as programs and users meet it through BASIC and the keyboard:
+// the idioms of disk channels, the editor's keys and the jump table's
+// services, each checked on the whole machine with its drives.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "drive/drive_fixture.h"
+#include "firmware/basic_helpers.h"
+
+namespace {
+
+using basic_test::Basic;
+using Lines = std::vector<std::string>;
+
+// Reading the error channel leaves ST at 64 (end of its line). A channel that
+// becomes the input afterwards starts with ST 0, so that the usual loop
+// "INPUT#15 to check the OPEN, then GET# until ST<>0" reads the whole file,
+// and the error channel can be read again.
+TEST(DiskChannels, ErrorChannelFirstThenTheFileUntilStatusIsSet) {
+    drive_test::TempDir dir;
+    dir.write("F254.PRG", drive_test::bytes_of("AXYZ"));
+    Basic b;
+    b.enter("10 OPEN15,8,15:OPEN2,8,2,\"F254,P,R\":INPUT#15,E,E$:PRINT E;E$");
+    b.enter("20 GET#2,A$:PRINT ASC(A$+CHR$(0));:IF ST=0 THEN 20");
+    b.enter("30 PRINT:PRINT ST:INPUT#15,E,E$:PRINT E;E$");
+    b.enter("40 OPEN3,8,3,\"NONE,P,R\":INPUT#15,E,E$:PRINT E;E$:CLOSE3:CLOSE2:CLOSE15");
+    EXPECT_EQ(b.said("RUN"), (Lines{" 0 OK", " 65  88  89  90", " 64", " 0 OK", " 62 FILE NOT FOUND"}));
+}
+
+// A "device not present" left in ST by an earlier call must not make the
+// next CHKIN fail or keep CLOSE from closing a file the drive is writing.
+TEST(DiskChannels, AnOldDeviceNotPresentInStatusIsForgotten) {
+    drive_test::TempDir dir;
+    dir.write("IN.PRG", drive_test::bytes_of("Q"));
+    Basic b;
+    b.enter("10 OPEN2,8,2,\"IN,P,R\":POKE144,128:GET#2,A$:PRINT A$:CLOSE2");
+    EXPECT_EQ(b.said("RUN"), Lines{"Q"});
+    b.enter("NEW");
+    b.enter("10 OPEN3,8,3,\"OUT,S,W\":PRINT#3,\"HI\":POKE144,128:CLOSE3:PRINT ST");
+    EXPECT_EQ(b.said("RUN"), Lines{" 128"});  // ST is kept over the CLOSE
+    b.enter("10 OPEN4,8,4,\"OUT,S,R\":INPUT#4,B$:PRINT B$:CLOSE4");
+    EXPECT_EQ(b.said("RUN"), Lines{"HI"});
+}
+
+}  // namespace
