@@ -101,6 +101,7 @@ void raise_irq(Machine& m, uint8_t source) {
 
 void bank_changed(Machine& m) {
     TedChip& t = m.ted;
+    t.group_break = true;  // a slot group may have set up its fetches from the old source
     if (!(t.reg[kBitmapBase] & kBitmapFromRom))
         t.FETCH_SOURCE = kFetchRam;
     else if (t.GFXBASE & 0x40)

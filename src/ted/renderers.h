@@ -64,10 +64,18 @@ inline bool at_cursor(const TedChip& t) { return t.CP_CURREN == t.CURSOR; }
 inline uint8_t bitmap_one(uint8_t c, uint8_t a) { return static_cast<uint8_t>(c >> 4 | (a & 7) << 4); }
 inline uint8_t bitmap_zero(uint8_t c, uint8_t a) { return static_cast<uint8_t>((c & 0x0F) | (a & 0x70)); }
 
+// The 128-character text cells given the pattern of code & $7F (the main
+// loop's text groups fetch it themselves).
+inline uint64_t text128_cell(const TedChip& t, uint8_t glyph, uint8_t c, uint8_t a) {
+    return hires(glyph ^ invert_if(c & 0x80), colour_word(a), t.bg_word[0]);
+}
+inline uint64_t text128_flash_cell(const TedChip& t, uint8_t glyph, uint8_t c, uint8_t a) {
+    if (a & 0x80) return t.bg_word[0];
+    return hires(glyph ^ invert_if(at_cursor(t)) ^ invert_if(c & 0x80), colour_word(a), t.bg_word[0]);
+}
+
 inline uint64_t render_text128(const Machine& m, uint8_t c, uint8_t a) {
-    const TedChip& t = m.ted;
-    const uint8_t pattern = char_pattern(m, c & 0x7F) ^ invert_if(c & 0x80);
-    return hires(pattern, colour_word(a), t.bg_word[0]);
+    return text128_cell(m.ted, char_pattern(m, c & 0x7F), c, a);
 }
 
 inline uint64_t render_text256(const Machine& m, uint8_t c, uint8_t a) {
@@ -77,10 +85,7 @@ inline uint64_t render_text256(const Machine& m, uint8_t c, uint8_t a) {
 
 // Flash phase 1: flashing cells vanish, the cursor cell is inverted.
 inline uint64_t render_text128_flash(const Machine& m, uint8_t c, uint8_t a) {
-    const TedChip& t = m.ted;
-    if (a & 0x80) return t.bg_word[0];
-    const uint8_t pattern = char_pattern(m, c & 0x7F) ^ invert_if(at_cursor(t)) ^ invert_if(c & 0x80);
-    return hires(pattern, colour_word(a), t.bg_word[0]);
+    return text128_flash_cell(m.ted, char_pattern(m, c & 0x7F), c, a);
 }
 
 inline uint64_t render_text256_flash(const Machine& m, uint8_t c, uint8_t a) {

@@ -298,22 +298,41 @@ struct GroupScope {
 // Slots a timer can count before it reaches 0 in the slot after them.
 inline uint32_t slots_before_underflow(uint16_t timer) { return timer == 0 ? 0xFFFF : timer - 1u; }
 
-// The Renderer of a text group: the table's entry, or one of the text
-// Renderers inlined (the common case: what the firmware's screen uses).
+// The Renderer of a text group: the table's entry, or for the two text
+// modes of the firmware's screen a Renderer inlined with its pattern fetch
+// set up once (GFXBASE, SUBROW and the fetch source stay as they are in a
+// group: a TED write or a bank change ends it).
 struct TableRenderer {
     Renderer fn;
+    explicit TableRenderer(const Machine& m) : fn(kRenderers[m.ted.VMODE & 31]) {}
     uint64_t operator()(const Machine& m, uint8_t c, uint8_t a) const { return fn(m, c, a); }
 };
-template <Renderer Fn>
-struct InlineRenderer {
-    explicit InlineRenderer(Renderer) {}
-    [[gnu::always_inline]] uint64_t operator()(const Machine& m, uint8_t c, uint8_t a) const { return Fn(m, c, a); }
+template <uint64_t (*Cell)(const TedChip&, uint8_t glyph, uint8_t c, uint8_t a)>
+struct Text128Renderer {
+    const uint8_t* source;  // RAM, or the ROM half the fetches read
+    uint16_t base;          // GFXBASE page + SUBROW
+    uint16_t mask;          // $FFFF for RAM; a ROM half sees the low 14 bits
+    explicit Text128Renderer(const Machine& m) {
+        const TedChip& t = m.ted;
+        base = static_cast<uint16_t>((t.GFXBASE << 8) + t.SUBROW);
+        if (t.FETCH_SOURCE == kFetchRam) {
+            source = m.mem.ram;
+            mask = 0xFFFF;
+        } else {
+            source = m.mem.rom[t.FETCH_SOURCE - 1];
+            mask = kRomHalfSize - 1;
+        }
+    }
+    [[gnu::always_inline]] uint64_t operator()(const Machine& m, uint8_t c, uint8_t a) const {
+        const uint8_t glyph = source[static_cast<uint16_t>(base + 8 * (c & 0x7F)) & mask];
+        return Cell(m.ted, glyph, c, a);
+    }
 };
 
 template <class CpuCycles, int Mode, GroupPixels Pixels, class Render = TableRenderer>
 [[gnu::always_inline]] inline void run_group_slots(Machine& m, unsigned hpos, unsigned count) {
     TedChip& t = m.ted;
-    const Render renderer{kRenderers[t.VMODE & 31]};
+    const Render renderer(m);
     const uint64_t window = t.in_vwindow ? t.hwindow_slots : 0;
     GroupScope scope(m);
     for (const unsigned end = hpos + count; hpos != end; ++hpos) {
@@ -358,8 +377,10 @@ template <class CpuCycles>
 [[gnu::always_inline]] inline void run_text_group(Machine& m, unsigned hpos, unsigned count, int8_t mode) {
     using namespace ted_render;
     switch (m.ted.VMODE & 31) {
-    case 0: run_group_mode<CpuCycles, GroupPixels::text, InlineRenderer<render_text128>>(m, hpos, count, mode); break;
-    case 16: run_group_mode<CpuCycles, GroupPixels::text, InlineRenderer<render_text128_flash>>(m, hpos, count, mode); break;
+    case 0: run_group_mode<CpuCycles, GroupPixels::text, Text128Renderer<text128_cell>>(m, hpos, count, mode); break;
+    case 16:
+        run_group_mode<CpuCycles, GroupPixels::text, Text128Renderer<text128_flash_cell>>(m, hpos, count, mode);
+        break;
     default: run_group_mode<CpuCycles, GroupPixels::text>(m, hpos, count, mode); break;
     }
 }

@@ -21,7 +21,8 @@ namespace {
 
 // $2000: set the IRQ vector (RAM visible), a raster interrupt at line 100 and
 // the timer interrupts, then loop forever: a pseudo-random entry of the
-// table at $2200 (register index) / $2240 (value) is written to the TED, and
+// table at $2200 (register index) / $2240 (value) is written to the TED, the
+// ROM banks are switched by the entry's low four bits, and
 // timer 1, timer 2 and the horizontal position are read back into RAM
 // ($3000/$3040/$3080), so that any slot where the two paths differ shows.
 const uint8_t kRegisterStorm[] = {
@@ -49,14 +50,18 @@ const uint8_t kRegisterStorm[] = {
     0xBC, 0x00, 0x22,  // $202B LDY $2200,X
     0xBD, 0x40, 0x22,  // $202E LDA $2240,X
     0x99, 0x00, 0xFF,  // $2031 STA $FF00,Y
-    0xAD, 0x00, 0xFF,  // $2034 LDA $FF00
-    0x9D, 0x00, 0x30,  // $2037 STA $3000,X
-    0xAD, 0x03, 0xFF,  // $203A LDA $FF03
-    0x9D, 0x40, 0x30,  // $203D STA $3040,X
-    0xAD, 0x1E, 0xFF,  // $2040 LDA $FF1E
-    0x9D, 0x80, 0x30,  // $2043 STA $3080,X
-    0xEE, 0x00, 0x0C,  // $2046 INC $0C00
-    0x4C, 0x1F, 0x20,  // $2049 JMP loop
+    0x8A,              // $2034 TXA
+    0x29, 0x0F,        // $2035 AND #$0F
+    0xA8,              // $2037 TAY
+    0x99, 0xD0, 0xFD,  // $2038 STA $FDD0,Y  ; ROM banks: the TED's ROM fetches follow
+    0xAD, 0x00, 0xFF,  // $203B LDA $FF00
+    0x9D, 0x00, 0x30,  // $203E STA $3000,X
+    0xAD, 0x03, 0xFF,  // $2041 LDA $FF03
+    0x9D, 0x40, 0x30,  // $2044 STA $3040,X
+    0xAD, 0x1E, 0xFF,  // $2047 LDA $FF1E
+    0x9D, 0x80, 0x30,  // $204A STA $3080,X
+    0xEE, 0x00, 0x0C,  // $204D INC $0C00
+    0x4C, 0x1F, 0x20,  // $2050 JMP loop
 };
 
 // $2100: acknowledge, read timer 2, next border colour, move the raster compare.
