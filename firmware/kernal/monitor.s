@@ -342,7 +342,9 @@ cmd_g:  jsr get_hex
         sta PCL_
         lda MVAL + 1
         sta PCH_
-@go:    ldx S_
+@go:    lda #$0d                ; the program's output starts below the command
+        jsr CHROUT
+        ldx S_
         txs
         lda PCH_
         pha
@@ -780,8 +782,12 @@ cmd_a:  ldx #MPTR
         jsr get_addr
         bcs asm_err
 asm_body:
-        ; mnemonic: three letters
+        ; mnemonic: three letters; an address alone (RETURN on the address
+        ; offered) ends the assembling
         jsr peek
+        bne @some_name
+        rts
+@some_name:
         ldx MIDX
         ldy #1                  ; index 0 is "???"
 @name:  tya

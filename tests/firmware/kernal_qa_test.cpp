@@ -45,3 +45,36 @@ TEST(DiskChannels, AnOldDeviceNotPresentInStatusIsForgotten) {
 }
 
 }  // namespace
+
+namespace {
+
+int row_starting(const fw::Booted& b, const std::string& prefix) {
+    for (int r = 24; r >= 0; --r)
+        if (b.line(r).rfind(prefix, 0) == 0) return r;
+    return -1;
+}
+
+// RETURN on the address the monitor offers ends the assembling without an
+// error; G puts the program's output on the row below the command, not over
+// the command itself.
+TEST(MonitorUse, AssembleThenGoPrintsBelowTheCommand) {
+    fw::Booted b;
+    b.call(0xFF81);                           // CINT
+    b.begin_call(0xFF52);                     // MONITOR
+    b.run(5);
+    for (const char* line : {"A 3400 LDA #$41\n", "JSR $FFD2\n", "BRK\n", "\n"}) {
+        b.type(line);
+        b.run(3);
+    }
+    const int offered = row_starting(b, "A 3406");
+    ASSERT_GE(offered, 0);
+    EXPECT_EQ(b.line(offered + 1), "");       // no "?" after the empty line
+    b.type("G 3400\n");
+    b.run(5);
+    const int go = row_starting(b, "G 3400");
+    ASSERT_GE(go, 0);
+    EXPECT_EQ(b.line(go + 1), "A");
+    EXPECT_EQ(b.line(go + 2), "BREAK");
+}
+
+}  // namespace
