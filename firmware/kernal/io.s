@@ -138,6 +138,18 @@ io_error:
         .byte $0d, "I/O ERROR #", 0
         pla
         pha
+        ldx #0                  ; tens (LOAD and VERIFY errors have two digits)
+@tens:  cmp #10
+        bcc @ones
+        sbc #10
+        inx
+        bne @tens
+@ones:  pha
+        txa
+        beq @unit
+        ora #'0'
+        jsr ed_print
+@unit:  pla
         ora #'0'
         jsr ed_print
 @q:     pla

@@ -1158,6 +1158,23 @@ TEST_F(DiskBus, LoadEndsWhenTheDriveFailsInTheMiddle) {
     EXPECT_EQ(drive.seen.back(), std::make_pair(uint8_t{0x81}, uint8_t{0x3F}));
 }
 
+// With error messages asked for (SETMSG bit 6), the two-digit code of a
+// LOAD ERROR is printed as a number.
+TEST_F(DiskBus, LoadErrorMessageShowsBothDigits) {
+    call(0xFF81);                              // CINT: screen at $0C00
+    call(0xFF90, 0x40);
+    drive.file = {0x00, 0x50, 1, 2, 3};
+    drive.fail_at = 3;
+    name("BAD");
+    call(0xFFBA, 1, 8, 1);
+    CpuCore r = call(0xFFD5, 0, 0x00, 0x10);
+    EXPECT_EQ(r.A, 29);
+    const char* want = "I/O ERROR #29";
+    for (int i = 0; want[i]; ++i)             // screen codes: letters 1-26, the rest as ASCII
+        EXPECT_EQ(bus.ram[0x0C28 + i], want[i] >= 'A' ? want[i] - 'A' + 1 : want[i]) << i;
+    EXPECT_EQ(bus.ram[0x0C28 + 13], ' ');
+}
+
 TEST_F(DiskBus, SaveSendsAddressAndData) {
     bus.ram[0x6000] = 0xAA;
     bus.ram[0x6001] = 0xBB;
