@@ -186,18 +186,23 @@ restor:
         ldy #>default_vectors
         clc
 ; VECTOR: C=1 copies the vectors to (X/Y), C=0 copies (X/Y) into the vectors.
+; Interrupts are held off meanwhile: an IRQ between the two bytes of CINV
+; would go to an address made of the old and the new vector.
 vector:
+        php
+        sei
         stx TMP2
         sty TMP2 + 1
         ldy #31
-@loop:  lda ITIME,y
-        bcs @out
-        lda (TMP2),y
-@out:   sta (TMP2),y
-        bcs @next
-        sta ITIME,y
+@loop:  bcs @out
+        lda (TMP2),y            ; nothing is written to the table read:
+        sta ITIME,y             ; RESTOR's lies in ROM, over RAM
+        bcc @next
+@out:   lda ITIME,y
+        sta (TMP2),y
 @next:  dey
         bpl @loop
+        plp
         rts
 
 ; MEMTOP: C=1 reads the top of memory into X/Y, C=0 sets it from X/Y.

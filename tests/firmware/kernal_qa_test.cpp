@@ -78,3 +78,26 @@ TEST(MonitorUse, AssembleThenGoPrintsBelowTheCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+// RESTOR and VECTOR write only where they are asked to: the RAM under the
+// ROM (programs keep data there) stays as it was, and VECTOR with C=0 puts
+// a table into the vectors without writing to the table.
+TEST(Vectors, RestorAndVectorLeaveTheRamUnderTheRomAlone) {
+    fw::Booted b;
+    for (int a = 0xC000; a < 0xFD00; ++a) b.m->mem.ram[a] = static_cast<uint8_t>(a * 7 + 3);
+    b.call(0xFF8D, 0, 0x00, 0x34, true);      // VECTOR: the defaults to $3400
+    const uint16_t istop = b.ram16(0x0326);
+    b.m->mem.ram[0x3414] = static_cast<uint8_t>(istop + 1);  // ISTOP changed in the copy
+    b.call(0xFF8D, 0, 0x00, 0x34, false);     // VECTOR: the copy into the vectors
+    EXPECT_EQ(b.ram16(0x0326), istop + 1);
+    EXPECT_EQ(b.ram(0x3414), static_cast<uint8_t>(istop + 1));
+    b.call(0xFF8A);                           // RESTOR
+    EXPECT_EQ(b.ram16(0x0326), istop);
+    int changed = 0;
+    for (int a = 0xC000; a < 0xFD00; ++a) changed += b.ram(static_cast<uint16_t>(a)) != static_cast<uint8_t>(a * 7 + 3);
+    EXPECT_EQ(changed, 0);
+}
+
+}  // namespace
