@@ -46,6 +46,9 @@ error_default:
         txa
         bmi ready_entry
         stx ERRNUM
+        lda #0                  ; a DIM or FOR cut short leaves its flag set:
+        sta DIMFLG              ; the next array would be made (or taken for a
+        sta SUBFLG              ; plain variable) instead of read
         lda CURLIN
         sta ERRLIN
         lda CURLIN + 1

@@ -1080,7 +1080,7 @@ fout:   ldy #0
         ; 10^13 at a time), so that only one rounding or two come in
         lda SGNFLG
         beq @int
-        lda #<POWB
+@again: lda #<POWB
         ldy #>POWB
         jsr movfm
         lda SGNFLG
@@ -1122,11 +1122,13 @@ fout:   ldy #0
         adc FINDOT
         sta FINEXP
         jmp @chunk
-@check: ; a last step if the estimate landed just outside
+@check: ; a last step if the estimate landed just outside: one power of ten
+        ; more, again from the number itself (x10 of the scaled number would
+        ; round twice and can carry 9.99999999 over to 10)
         jsr below_low
         bpl @hi
-        jsr mul10
         dec SGNFLG
+        jmp @again
 @hi:    jsr below_high
         bmi @int
         jsr div10
@@ -1277,7 +1279,7 @@ one_const:  .byte $81, $00, $00, $00, $00   ; 1
 half_const: .byte $80, $00, $00, $00, $00   ; 0.5
 ten_const:  .byte $84, $20, $00, $00, $00   ; 10
 pi_const:   .byte $82, $49, $0f, $da, $a2   ; pi
-low_bound:  .byte $9b, $3e, $bc, $1f, $f0   ; 99999999.5
+low_bound:  .byte $9b, $3e, $bc, $20, $00   ; 10^8: below it a tenth digit is left to round
 high_bound: .byte $9e, $6e, $6b, $27, $fe   ; 999999999.5
 
 ; 10^8 .. 10^0, byte by byte (0 = lowest byte)

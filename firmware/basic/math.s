@@ -120,11 +120,17 @@ fpow:   lda FAC
         lda #0
         sbc MULA + 1
         sta MULA + 1
-@npos:  ; TEMPF1 = base, TEMPF2 = result
+@npos:  ; TEMPF1 = base, TEMPF2 = result; for n < 0 the base is 1/b, so a
+        ; result too small to hold comes out as 0, not as b^|n| overflowing
         lda #<POWB
         ldy #>POWB
         jsr movfm
-        ldx #<TEMPF1
+        bit POWSGN
+        bpl @inv
+        lda #<one_const
+        ldy #>one_const
+        jsr fdiv_const
+@inv:   ldx #<TEMPF1
         ldy #>TEMPF1
         jsr movmf
         lda #<one_const
@@ -160,13 +166,7 @@ fpow:   lda FAC
         jmp @bit
 @done:  lda #<TEMPF2
         ldy #>TEMPF2
-        jsr movfm
-        bit POWSGN
-        bpl @r
-        lda #<one_const
-        ldy #>one_const
-        jmp fdiv_const
-@r:     rts
+        jmp movfm
 @real:  ; exp(p * ln b), b > 0
         lda #<TEMPF2
         ldy #>TEMPF2

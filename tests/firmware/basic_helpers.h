@@ -93,6 +93,24 @@ inline std::vector<uint8_t> packed(double v) {
 struct Basic : fw::Booted {
     Basic() : fw::Booted(120) {}
 
+    // Type text as Booted::type does; '^' (the up-arrow, SHIFT+0 on this
+    // keyboard) too.
+    void type(const std::string& text) {
+        std::string run_of;
+        for (char c : text) {
+            if (c != '^') {
+                run_of += c;
+                continue;
+            }
+            fw::Booted::type(run_of);
+            run_of.clear();
+            fw::Key zero;
+            fw::key_of('0', zero);
+            tap(zero, &fw::kShift);
+        }
+        fw::Booted::type(run_of);
+    }
+
     // Type a line and RETURN, then run until BASIC waits for input again: a
     // numbered line is stored silently, anything else ends with READY.
     void enter(const std::string& text, uint32_t max_frames = 1500) {
@@ -123,9 +141,12 @@ struct Basic : fw::Booted {
     // The rows printed after the last row that shows `command`, up to READY.
     std::vector<std::string> output_of(const std::string& command) const {
         std::vector<std::string> rows;
+        std::string shown = command;             // the up-arrow reads back as '~'
+        for (char& c : shown)
+            if (c == '^') c = '~';
         int start = -1;
         for (int r = 0; r < 25; ++r)
-            if (line(r) == command) start = r;
+            if (line(r) == shown) start = r;
         if (start < 0) return rows;
         for (int r = start + 1; r < 25 && line(r) != "READY."; ++r) rows.push_back(line(r));
         return rows;
