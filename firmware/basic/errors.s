@@ -11,7 +11,7 @@
         .export divzero_error, long_error, print_errmsg, errmsg_addr, cr_if_needed
         .export nth_text, print_text
         .export strout, crdo, outspc, linprt_ax, linprt
-        .import main, trap_enter, givuf, fout, reset_temps
+        .import main, trap_enter, givuf, fout, reset_temps, clear_channel
 
         .segment "CODE"
 
@@ -46,9 +46,6 @@ error_default:
         txa
         bmi ready_entry
         stx ERRNUM
-        lda #0                  ; a DIM or FOR cut short leaves its flag set:
-        sta DIMFLG              ; the next array would be made (or taken for a
-        sta SUBFLG              ; plain variable) instead of read
         lda CURLIN
         sta ERRLIN
         lda CURLIN + 1
@@ -66,9 +63,7 @@ error_default:
         beq @keep
         lda #0
         sta OLDTXT + 1          ; no CONT after an error
-@keep:  jsr CLRCHN
-        lda #0
-        sta CHANNL
+@keep:  jsr clear_channel        ; A = 0
         sta TRAPBUSY
         jsr cr_if_needed
         ldx ERRNUM

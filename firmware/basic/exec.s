@@ -20,7 +20,7 @@
         .import linget, fndlin, fndlin_from, stxtpt, clearc, scratch, restore_data
         .import reset_temps, linprt_ax, frmevl, frmnum, getbyt, st_let, ptrget
         .import synchr, movfm_ram, movfm, movmf, conupk, fadd, fcomp_arg, sign
-        .import frefac, stmt_table, one_const, pack_push, pull_pack
+        .import frefac, stmt_table, one_const, pack_push, pull_pack, clear_channel
 
         .segment "CODE"
 
@@ -727,9 +727,7 @@ trap_enter:
         ldx #$fa
         txs
         jsr reset_temps
-        lda #0
-        sta CHANNL
-        jsr CLRCHN
+        jsr clear_channel
         lda #1
         sta TRAPBUSY
         lda TRAPNO

@@ -12,7 +12,7 @@
         .export fnd_next, move_up, move_down, check_room, reset_temps, stxtpt, rstack_reset
         .export exec_direct, set_end, relink_clear
         .import crunch, store_crunched, syntax_error, memory_error, long_error
-        .import gone_vec, fout, givuf, release
+        .import gone_vec, fout, givuf, release, clear_channel
 
         .segment "CODE"
 
@@ -392,9 +392,7 @@ reset_temps:
 
 ; Warm start: default channels, empty stacks.
 warm_clear:
-        jsr CLRCHN
-        lda #0
-        sta CHANNL
+        jsr clear_channel
         jsr rstack_reset
         jmp reset_temps
 

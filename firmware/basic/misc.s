@@ -661,7 +661,10 @@ st_auto:
 
 ; DELETE [first][-[last]]
 st_delete:
-        jsr list_args           ; LINNUM = first, TMPLIN = last
+        jsr CHRGOT              ; DELETE alone is an error, not the whole program
+        bne @range
+        jmp syntax_error
+@range: jsr list_args           ; LINNUM = first, TMPLIN = last
         jsr fndlin
         lda FNDPNT
         sta HIGHDS

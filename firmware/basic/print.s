@@ -32,10 +32,15 @@ st_cmd: jsr getbyt
 ; PRINT# lf[,list]
 st_printn:
         jsr st_cmd
+; Default channels; also after an error: a DIM or FOR cut short leaves
+; DIMFLG or SUBFLG set, and the next array reference would make the array
+; (or take it for a plain variable) instead of reading it. A = 0.
 clear_channel:
         jsr CLRCHN
         lda #0
         sta CHANNL
+        sta DIMFLG
+        sta SUBFLG
         rts
 
 ; Make file X the output; errors are reported.

@@ -1,6 +1,6 @@
 // BASIC as a user meets it: number output checked against the value the
-// machine really holds, powers with negative exponents, and statements that
-// an error cut short leaving no trace in the next ones.
+// machine really holds, powers with negative exponents, statements that an
+// error cut short leaving no trace in the next ones, DELETE's ranges.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,6 +153,30 @@ TEST(BasicQaErrors, AStatementCutShortLeavesNoFlagBehind) {
     b.enter("20 S(1)=7:PRINT S(1):END");
     b.enter("100 RESUME NEXT");
     EXPECT_EQ(b.said("RUN"), std::vector<std::string>{" 7"});
+}
+
+TEST(BasicQaProgram, DeleteTakesOnlyTheRangeGiven) {
+    // DELETE without a range is an error: it must not empty the program.
+    struct Case {
+        const char* command;
+        const char* message;                     // nullptr: none
+        std::vector<std::string> left;
+    } cases[] = {
+        {"DELETE", "?SYNTAX  ERROR", {"10 A=1", "20 B=2", "30 C=3"}},
+        {"DELETE 30-10", nullptr, {"10 A=1", "20 B=2", "30 C=3"}},
+        {"DELETE 15", nullptr, {"10 A=1", "20 B=2", "30 C=3"}},
+        {"DELETE 20", nullptr, {"10 A=1", "30 C=3"}},
+        {"DELETE 20-", nullptr, {"10 A=1"}},
+        {"DELETE -20", nullptr, {"30 C=3"}},
+        {"DELETE 10-20", nullptr, {"30 C=3"}},
+    };
+    for (const Case& c : cases) {
+        Basic b;
+        for (const char* l : {"10 A=1", "20 B=2", "30 C=3"}) b.enter(l);
+        auto said = b.said(c.command);
+        EXPECT_EQ(said, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}) << c.command;
+        EXPECT_EQ(b.said("LIST"), c.left) << c.command;
+    }
 }
 
 }  // namespace
