@@ -147,7 +147,7 @@ cr_if_needed:
         bne @done
         sec
         jsr PLOT
-        tya
+        cpy SCLF                ; the left edge of the window, not column 0
         bne crdo
 @done:  rts
 

@@ -1,6 +1,7 @@
 // BASIC as a user meets it: number output checked against the value the
 // machine really holds, powers with negative exponents, statements that an
-// error cut short leaving no trace in the next ones, DELETE's ranges.
+// error cut short leaving no trace in the next ones, DELETE's ranges, and
+// messages inside a screen window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -177,6 +178,28 @@ TEST(BasicQaProgram, DeleteTakesOnlyTheRangeGiven) {
         EXPECT_EQ(said, c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}) << c.command;
         EXPECT_EQ(b.said("LIST"), c.left) << c.command;
     }
+}
+
+TEST(BasicQaScreen, MessagesInAWindowFollowOnTheNextRow) {
+    // A window whose left edge is column 5: the cursor at that edge counts as
+    // the start of a row, so neither the error nor READY. gets an empty row
+    // before it.
+    Basic b;
+    b.type("POKE 2023,5:SCNCLR\n");
+    b.run(60);
+    b.type("?1/0\n");
+    b.run(60);
+    // what the window shows of a row (columns 0-4 keep what was there before)
+    auto in_window = [&](int r) {
+        const std::string l = b.line(r);
+        return l.size() > 5 ? l.substr(5) : std::string();
+    };
+    int command = -1;
+    for (int r = 0; r < 25; ++r)
+        if (in_window(r) == "?1/0") command = r;
+    ASSERT_GE(command, 0) << b.text();
+    EXPECT_EQ(in_window(command + 1), "?DIVISION BY ZERO  ERROR") << b.text();
+    EXPECT_EQ(in_window(command + 2), "READY.") << b.text();
 }
 
 }  // namespace
