@@ -274,7 +274,8 @@ constexpr bool groups_are_uniform() {
 }
 static_assert(groups_are_uniform(), "a slot group must hold no event and one allowance per row");
 
-enum class GroupPixels { none, border, text };
+// text_in_window: text cells all inside the display window (no border test)
+enum class GroupPixels { none, border, text, text_in_window };
 
 // Ends a group however it is left (a LoopJump from the CPU included): the
 // timers catch up and the budget pays for the slots run.
@@ -347,7 +348,8 @@ template <class CpuCycles, int Mode, GroupPixels Pixels, class Render = TableRen
                 std::memcpy(t.LINEBUF + t.VD_PTR_FILL, &pixels, 8);
                 t.VD_PTR_FILL = static_cast<uint16_t>(t.VD_PTR_FILL + 8);
                 ++t.CP_CURREN;
-                if (!(window >> hpos & 1)) store8(beam, t.border_word);
+                if constexpr (Pixels == GroupPixels::text)
+                    if (!(window >> hpos & 1)) store8(beam, t.border_word);
             }
             uint8_t* dst = m.display.parked ? m.display.offscreen : m.display.frame;
             std::memcpy(dst + t.BEAM_ADDR, beam, 8);
@@ -373,15 +375,15 @@ template <class CpuCycles, GroupPixels Pixels, class Render = TableRenderer>
         run_group_slots<CpuCycles, 0, Pixels, Render>(m, hpos, count);
 }
 
-template <class CpuCycles>
+template <class CpuCycles, GroupPixels Pixels>
 [[gnu::always_inline]] inline void run_text_group(Machine& m, unsigned hpos, unsigned count, int8_t mode) {
     using namespace ted_render;
     switch (m.ted.VMODE & 31) {
-    case 0: run_group_mode<CpuCycles, GroupPixels::text, Text128Renderer<text128_cell>>(m, hpos, count, mode); break;
+    case 0: run_group_mode<CpuCycles, Pixels, Text128Renderer<text128_cell>>(m, hpos, count, mode); break;
     case 16:
-        run_group_mode<CpuCycles, GroupPixels::text, Text128Renderer<text128_flash_cell>>(m, hpos, count, mode);
+        run_group_mode<CpuCycles, Pixels, Text128Renderer<text128_flash_cell>>(m, hpos, count, mode);
         break;
-    default: run_group_mode<CpuCycles, GroupPixels::text>(m, hpos, count, mode); break;
+    default: run_group_mode<CpuCycles, Pixels>(m, hpos, count, mode); break;
     }
 }
 
@@ -417,7 +419,12 @@ template <class CpuCycles>
     if (t.ISDMA != 2) return false;
     const uint16_t index = static_cast<uint16_t>(t.CP_CURREN - t.CHARPOS);
     if (index + count > kRowCells || t.VD_PTR_FILL + bytes > kLinebufBytes) return false;
-    run_text_group<CpuCycles>(m, hpos, count, mode);
+    const uint64_t span = ((uint64_t{1} << count) - 1) << hpos;
+    const uint64_t window = t.in_vwindow ? t.hwindow_slots : 0;
+    if ((window & span) == span)
+        run_text_group<CpuCycles, GroupPixels::text_in_window>(m, hpos, count, mode);
+    else
+        run_text_group<CpuCycles, GroupPixels::text>(m, hpos, count, mode);
     return true;
 }
 
