@@ -47,7 +47,7 @@ std::string commodore_format(double v) {
     } else {
         out += digits.substr(0, 1);
         if (digits.size() > 1) out += "." + digits.substr(1);
-        char e[8];
+        char e[16];
         std::snprintf(e, sizeof e, "E%c%02d", exp10 < 0 ? '-' : '+', std::abs(exp10));
         out += e;
     }

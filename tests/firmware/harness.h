@@ -22,7 +22,7 @@ namespace fw {
 // A Plus/4 key by its matrix position: row = the $FD30 bit that selects it,
 // column = the $FF08 bit it pulls low (the KERNAL's key index is 8 x row + column).
 struct Key {
-    uint8_t row, col;
+    uint8_t row = 0, col = 0;
 };
 
 constexpr Key kShift{1, 7}, kCtrl{7, 2}, kCbm{7, 5}, kReturn{0, 1}, kDel{0, 0};
