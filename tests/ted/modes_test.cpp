@@ -1,0 +1,428 @@
+// Video modes as a Plus/4 program sets them up: a program in RAM writes the
+// TED registers (and, in a frame loop that polls the raster line, changes
+// them mid-frame); the whole machine runs it through the main loop, and the
+// frame is compared pixel by pixel with a small model of the video rules
+// (line by line: bad lines, text rows, the line buffer, the window and each
+// cell's rule), written here from the rules rather than from the chip code.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/bus.h"
+#include "core/loop.h"
+#include "host/headless/headless_host.h"
+#include "host/png.h"
+#include "ted_support.h"
+
+using namespace tedtest;
+
+namespace {
+
+constexpr uint16_t kProgram = 0x1000, kMatrix = 0x0800, kCharset = 0x2000, kBitmap = 0x4000;
+
+struct RegWrite {
+    uint8_t reg, value;  // $FF00 + reg
+};
+struct Split {
+    uint8_t line;  // RASTER low byte the program waits for (56-255, so it matches once a frame)
+    std::vector<RegWrite> writes;
+};
+
+// The program: SEI, the set-up writes, then a frame loop of raster waits and
+// writes (or an idle loop when there is nothing to change mid-frame).
+std::vector<uint8_t> assemble(const std::vector<RegWrite>& setup, const std::vector<Split>& splits) {
+    std::vector<uint8_t> p;
+    auto here = [&] { return static_cast<uint16_t>(kProgram + p.size()); };
+    auto store = [&](const RegWrite& w) {
+        p.insert(p.end(), {0xA9, w.value});             // LDA #value
+        p.insert(p.end(), {0x8D, w.reg, 0xFF});         // STA $FF00+reg
+    };
+    p.push_back(0x78);  // SEI
+    for (const RegWrite& w : setup) store(w);
+    const uint16_t loop = here();
+    for (const Split& s : splits) {
+        p.insert(p.end(), {0xAD, 0x1D, 0xFF});  // wait: LDA $FF1D
+        p.insert(p.end(), {0xC9, s.line});      //       CMP #line
+        p.insert(p.end(), {0xD0, 0xF9});        //       BNE wait
+        for (const RegWrite& w : s.writes) store(w);
+    }
+    p.insert(p.end(), {0x4C, static_cast<uint8_t>(loop), static_cast<uint8_t>(loop >> 8)});  // JMP loop
+    return p;
+}
+
+// Screen data a loader would have put into RAM: codes, attributes (flashing
+// and multicolour bits among them), two character sets' worth of glyphs and
+// a bitmap, all from simple formulas.
+void fill_ram(Machine& m) {
+    for (int i = 0; i < 0x400; ++i) {
+        m.mem.ram[kMatrix + i] = static_cast<uint8_t>(i * 37 + (i >> 3) * 5 + 0x11);         // attributes
+        m.mem.ram[kMatrix + 0x400 + i] = static_cast<uint8_t>(i * 11 + (i >> 5) * 3 + 1);    // codes
+    }
+    for (int i = 0; i < 0x800; ++i) m.mem.ram[kCharset + i] = static_cast<uint8_t>((i * 73) ^ (i >> 3) ^ 0x5A);
+    for (int i = 0; i < 0x2000; ++i) m.mem.ram[kBitmap + i] = static_cast<uint8_t>(i * 29 + (i >> 7) * 3);
+}
+
+// ---- The model ----------------------------------------------------------
+
+struct Regs {
+    uint8_t r[0x20];
+    uint16_t cursor() const { return static_cast<uint16_t>((r[0x0C] & 3) << 8 | r[0x0D]); }
+};
+
+struct Scenario {
+    const char* name;
+    std::vector<RegWrite> setup;
+    std::vector<Split> splits;
+    uint32_t frames = 4;  // frames run: 4 shows flash phase 0, 20 phase 1
+};
+
+// Everything the model needs from the machine: RAM and the CPU's view of
+// the ROM at $8000-$FCFF (bank 0), read through the memory bus.
+struct Memory {
+    std::array<uint8_t, 0x10000> ram{};
+    std::array<uint8_t, 0x10000> rom{};
+};
+
+Memory capture_memory(Machine& m) {
+    Memory mem;
+    std::memcpy(mem.ram.data(), m.mem.ram, 0x10000);
+    write_byte(m, 0xFF3E, 0);  // ROM visible
+    for (int a = 0x8000; a < 0xFD00; ++a) mem.rom[a] = read_byte(m, static_cast<uint16_t>(a));
+    write_byte(m, 0xFF3F, 0);
+    return mem;
+}
+
+constexpr int kUnknown = -1;
+
+class Model {
+public:
+    Model(const Memory& mem, const Scenario& s, bool flash_phase) : mem_(mem), s_(s), phase_(flash_phase) {}
+
+    // Expected frame: colour byte per pixel, kUnknown where the rules leave
+    // it open (noise before the first text row, stale pixels left of
+    // XSCROLL, the lines in which the program's writes land).
+    std::vector<int> frame() {
+        std::vector<int> out(kFrameWidth * kFrameHeight, kUnknown);
+        Regs regs = initial_regs();
+        int isdma = (regs.r[6] & 0x10) ? 1 : 0, isdmanow = 0, subrow = 7;
+        int dma_b = 0, cp = 0, charpos = 0;
+        uint8_t attr_fetch[40] = {}, chars[40] = {}, attrs[40] = {};
+        int lb[327];
+        std::fill(std::begin(lb), std::end(lb), kUnknown);
+        int raster = 0;
+        for (int y = 0; y < kFrameHeight; ++y) {
+            // HPOS $33: the row for this line (bad-line state machine)
+            const int ys = regs.r[6] & 7;
+            if (raster == 0xCB) {
+                isdmanow = 0;
+            } else if (raster == 0xCC) {
+                isdma = isdmanow = 0;
+            } else if (isdma != 0) {
+                if ((raster & 7) == ys) isdmanow = 1;
+                else if (isdmanow == 1) isdmanow = 2, isdma = 2;
+                else isdmanow = 0;
+            }
+            if (isdma == 2) {  // $34, $35
+                subrow = (subrow + 1) & 7;
+                cp = charpos;
+            }
+            const uint16_t row_addr = static_cast<uint16_t>(regs.r[0x14] << 8) + dma_b;
+            if (isdmanow == 1) {  // $36
+                for (int i = 0; i < 40; ++i) attr_fetch[i] = mem_.ram[static_cast<uint16_t>(row_addr + i)];
+            } else if (isdmanow == 2) {
+                for (int i = 0; i < 40; ++i) chars[i] = mem_.ram[static_cast<uint16_t>(row_addr + 0x400 + i)];
+                std::memcpy(attrs, attr_fetch, 40);
+            }
+            // $37, then the 40 output slots
+            const int xs = regs.r[7] & 7;
+            const bool rows25 = regs.r[6] & 0x08, cols40 = regs.r[7] & 0x08;
+            const bool vwin = raster >= (rows25 ? 4 : 8) && raster <= (rows25 ? 0xCB : 0xC7);
+            const bool line_known = !touched(y);
+            for (int k = 0; k < 40; ++k) {
+                if (isdma == 1) {
+                    for (int i = 0; i < 8; ++i) lb[8 * k + i] = kUnknown;  // noise
+                } else if (isdma == 2) {
+                    const int index = cp - charpos;
+                    int px[8];
+                    if (cell(regs, chars[index], attrs[index], subrow, cp, px))
+                        for (int i = 0; i < 8; ++i) lb[xs + 8 * k + i] = px[i];
+                    ++cp;
+                }
+                const bool hwin = cols40 || (k >= 1 && k <= 38);
+                if (isdma == 0 || !vwin || !hwin)
+                    for (int i = 0; i < 8; ++i) lb[8 * k + i] = regs.r[0x19];
+                // A write lands somewhere in a touched line: on a character-
+                // fetch line the CPU is stopped until the last two cells, so
+                // the cells before them are drawn the old way; elsewhere
+                // nothing this line leaves in the line buffer is known.
+                if (!line_known && (isdmanow != 2 || k >= 38))
+                    for (int i = 0; i < 8 + xs; ++i) lb[8 * k + i] = kUnknown;
+                if (line_known)
+                    for (int i = 0; i < 8; ++i) out[y * kFrameWidth + 8 * k + i] = lb[8 * k + i];
+            }
+            if (isdma == 2 && subrow == 7) charpos = cp;    // $26
+            if (isdma == 2 && subrow == 6) dma_b += 40;     // $28
+            // the program's writes in this line take effect from the next
+            for (const Split& s : s_.splits)
+                if (s.line == y)
+                    for (const RegWrite& w : s.writes) {
+                        if (w.reg == 0x1B) charpos = (charpos & 0x300) | w.value;
+                        else if (w.reg == 0x1A) charpos = (charpos & 0xFF) | (w.value & 3) << 8;
+                        else if (w.reg == 0x1D) raster = w.value;  // before this line's end
+                        else regs.r[w.reg] = w.value;
+                    }
+            ++raster;  // $31
+        }
+        return out;
+    }
+
+private:
+    const Memory& mem_;
+    const Scenario& s_;
+    bool phase_;
+
+    // The registers at the top of the frame: the set-up, then every split of
+    // the frame before (the last split's values hold through the frame end).
+    Regs initial_regs() const {
+        Regs r{};
+        for (const RegWrite& w : s_.setup) r.r[w.reg] = w.value;
+        for (const Split& s : s_.splits)
+            for (const RegWrite& w : s.writes) r.r[w.reg] = w.value;
+        return r;
+    }
+    bool touched(int y) const {
+        for (const Split& s : s_.splits)
+            if (s.line == y) return true;
+        return false;
+    }
+
+    uint8_t pattern(const Regs& r, uint16_t addr) const {
+        const bool bitmap = r.r[6] & 0x20;
+        const bool wide = (r.r[7] & 0x80) || (r.r[6] & 0x40);
+        const uint8_t charbase = r.r[0x13] & (wide ? 0xF8 : 0xFC);
+        const uint8_t base = bitmap ? static_cast<uint8_t>((r.r[0x12] & 0x38) << 2) : charbase;
+        const uint16_t a = static_cast<uint16_t>((base << 8) + addr);
+        if (!(r.r[0x12] & 0x04)) return mem_.ram[a];
+        EXPECT_GE(a, 0x8000) << "the model reads ROM at $8000-$FCFF only";
+        return mem_.rom[a];
+    }
+
+    // One cell by the mode rules; false where the mode draws nothing.
+    bool cell(const Regs& r, uint8_t c, uint8_t a, int sub, int cp, int px[8]) const {
+        const bool bitmap = r.r[6] & 0x20, ecm = r.r[6] & 0x40, mc = r.r[7] & 0x10, chars256 = r.r[7] & 0x80;
+        if ((bitmap && ecm) || (ecm && mc)) return false;
+        const uint8_t bg0 = r.r[0x15];
+        auto hires = [&](uint8_t pat, int fg, int bg) {
+            for (int i = 0; i < 8; ++i) px[i] = (pat >> (7 - i)) & 1 ? fg : bg;
+        };
+        auto multi = [&](uint8_t pat, const int colours[4]) {
+            for (int i = 0; i < 8; ++i) px[i] = colours[(pat >> (6 - (i & 6))) & 3];
+        };
+        if (bitmap) {
+            const uint8_t pat = pattern(r, static_cast<uint16_t>(8 * cp + sub));
+            const int one = c >> 4 | (a & 7) << 4, zero = (c & 0x0F) | (a & 0x70);
+            if (mc) {
+                const int colours[4] = {bg0, one, zero, r.r[0x16]};
+                multi(pat, colours);
+            } else {
+                hires(pat, one, zero);
+            }
+            return true;
+        }
+        if (ecm) {
+            hires(pattern(r, static_cast<uint16_t>(8 * (c & 0x3F) + sub)), a, r.r[0x15 + (c >> 6)]);
+            return true;
+        }
+        const uint8_t code = chars256 ? c : c & 0x7F;
+        uint8_t pat = pattern(r, static_cast<uint16_t>(8 * code + sub));
+        const bool reverse = !chars256 && (c & 0x80);
+        if (mc) {
+            const int fg = a & ~0x08;
+            if (a & 0x08) {
+                const int colours[4] = {bg0, r.r[0x16], r.r[0x17], fg};
+                multi(pat, colours);
+            } else {
+                hires(reverse ? ~pat : pat, fg, bg0);
+            }
+            return true;
+        }
+        if (phase_) {
+            if (a & 0x80) {  // flashing: gone in phase 1
+                hires(0, a, bg0);
+                return true;
+            }
+            if (cp == r.cursor()) pat = static_cast<uint8_t>(~pat);
+        }
+        hires(reverse ? ~pat : pat, a, bg0);
+        return true;
+    }
+};
+
+// ---- Running a scenario ---------------------------------------------------
+
+std::string hex(int v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "$%02X", v);
+    return b;
+}
+
+struct Result {
+    int checked = 0;
+    std::string first_difference;
+};
+
+Result run_scenario(const Scenario& s, const char* png_path = nullptr) {
+    auto m = powered();
+    fill_ram(*m);
+    const std::vector<uint8_t> code = assemble(s.setup, s.splits);
+    EXPECT_LT(code.size(), 0x1000u);
+    std::memcpy(&m->mem.ram[kProgram], code.data(), code.size());
+    write_byte(*m, 0xFF3F, 0);  // RAM visible: the reset vector comes from RAM
+    m->mem.ram[0xFFFC] = kProgram & 0xFF;
+    m->mem.ram[0xFFFD] = kProgram >> 8;
+    machine_reset(*m);
+    HeadlessHost host;
+    run_frames(*m, host, s.frames);
+    if (png_path) write_machine_frame_png(png_path, *m);
+
+    // the frame just finished was drawn after frames - 1 frame ends; the
+    // flash phase turns every 16
+    const Memory mem = capture_memory(*m);
+    Model model(mem, s, ((s.frames - 1) / 16) & 1);
+    const std::vector<int> want = model.frame();
+    Result r;
+    for (int y = 0; y < kFrameHeight; ++y)
+        for (int x = 0; x < kFrameWidth; ++x) {
+            const int w = want[y * kFrameWidth + x];
+            if (w == kUnknown) continue;
+            ++r.checked;
+            const int got = m->display.frame[y * kFrameWidth + x];
+            if (got != w && r.first_difference.empty())
+                r.first_difference = "x " + std::to_string(x) + " y " + std::to_string(y) + ": got " +
+                                     hex(got) + " want " + hex(w);
+        }
+    return r;
+}
+
+// Colours and bases common to the scenarios: patterns from RAM at $2000,
+// bitmap at $4000, matrix at $0800, cursor on cell 85.
+std::vector<RegWrite> with_base(std::initializer_list<RegWrite> mode) {
+    std::vector<RegWrite> w = {{0x12, 0x10}, {0x13, 0x20}, {0x14, 0x08}, {0x15, 0x12}, {0x16, 0x34},
+                               {0x17, 0x56}, {0x18, 0x6B}, {0x19, 0x2E}, {0x0C, 0x00}, {0x0D, 85}};
+    w.insert(w.end(), mode);
+    return w;
+}
+
+void expect_matches(const Scenario& s) {
+    const Result r = run_scenario(s);
+    EXPECT_EQ(r.first_difference, "") << s.name;
+    EXPECT_GT(r.checked, 50000) << s.name;
+}
+
+TEST(TedModes, TextWindowsAndScrollingAsAProgramSetsThemUp) {
+    const struct {
+        const char* name;
+        uint8_t ff06, ff07;
+    } cases[] = {
+        {"40x25, YSCROLL 3", 0x1B, 0x08},  {"40x25, YSCROLL 0, XSCROLL 7", 0x18, 0x0F},
+        {"40x25, YSCROLL 7, XSCROLL 1", 0x1F, 0x09}, {"38x24, YSCROLL 3", 0x13, 0x00},
+        {"38x24, YSCROLL 5, XSCROLL 2", 0x15, 0x02}, {"38x24, YSCROLL 1, XSCROLL 6", 0x11, 0x06},
+        {"40x25, YSCROLL 2 (a row starts on the last text line)", 0x1A, 0x0C},
+        {"38x24, YSCROLL 6, XSCROLL 4", 0x16, 0x04},
+    };
+    for (const auto& c : cases) expect_matches({c.name, with_base({{0x06, c.ff06}, {0x07, c.ff07}}), {}});
+}
+
+TEST(TedModes, EachVideoModeInBothFlashPhases) {
+    const struct {
+        const char* name;
+        uint8_t ff06, ff07;
+    } cases[] = {
+        {"128 characters with reverse", 0x1B, 0x08},
+        {"256 characters", 0x1B, 0x88},
+        {"extended colour", 0x5B, 0x08},
+        {"multicolour text", 0x1B, 0x18},
+        {"multicolour text, 256 characters", 0x1B, 0x98},
+        {"hires bitmap", 0x3B, 0x08},
+        {"multicolour bitmap", 0x3B, 0x18},
+        {"bitmap with extended colour (draws nothing)", 0x7B, 0x08},
+        {"extended colour with multicolour (draws nothing)", 0x5B, 0x18},
+    };
+    for (const auto& c : cases)
+        for (uint32_t frames : {4u, 20u}) {
+            Scenario s{c.name, with_base({{0x06, c.ff06}, {0x07, c.ff07}}), {}, frames};
+            const Result r = run_scenario(s);
+            EXPECT_EQ(r.first_difference, "") << c.name << ", flash phase " << (frames > 16);
+            EXPECT_GT(r.checked, 50000) << c.name;
+        }
+}
+
+TEST(TedModes, CharacterSetsFromRomAndDisplayOff) {
+    const struct {
+        const char* name;
+        std::vector<RegWrite> mode;
+    } cases[] = {
+        // $FF12 bit 2: pattern fetches from ROM; $D0: the character ROM in the KERNAL half
+        {"ROM set at $D000", {{0x12, 0x04}, {0x13, 0xD0}, {0x06, 0x1B}, {0x07, 0x08}}},
+        {"ROM set at $D400 (the lower-case half)", {{0x12, 0x04}, {0x13, 0xD4}, {0x06, 0x1B}, {0x07, 0x08}}},
+        {"ROM set, 256 characters", {{0x12, 0x04}, {0x13, 0xD0}, {0x06, 0x1B}, {0x07, 0x88}}},
+        {"ROM set in the low bank, $8000", {{0x12, 0x04}, {0x13, 0x80}, {0x06, 0x1B}, {0x07, 0x08}}},
+        {"RAM set at $2400 in 128-character mode", {{0x13, 0x24}, {0x06, 0x1B}, {0x07, 0x08}}},
+        {"display off: border only", {{0x06, 0x0B}, {0x07, 0x08}}},
+        {"display off, bitmap bits set", {{0x06, 0x2B}, {0x07, 0x18}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<RegWrite> w = with_base({});
+        w.insert(w.end(), c.mode.begin(), c.mode.end());
+        for (uint32_t frames : {4u, 20u}) {
+            const Result r = run_scenario({c.name, w, {}, frames});
+            EXPECT_EQ(r.first_difference, "") << c.name << ", frames " << frames;
+            EXPECT_GT(r.checked, 60000) << c.name;
+        }
+    }
+}
+
+// Writes in the middle of the frame: a program that waits for raster lines
+// and changes the mode, the colours, the character position or the raster
+// counter there, every frame. Most split lines are character-fetch lines
+// (RASTER AND 7 = 4 with YSCROLL 3), where the write lands after the
+// line's 38th cell.
+TEST(TedModes, WritesInTheMiddleOfTheFrame) {
+    const RegWrite text[] = {{0x06, 0x1B}, {0x07, 0x08}};
+    const struct {
+        const char* name;
+        std::vector<Split> splits;
+    } cases[] = {
+        {"text, then bitmap from line 100, multicolour bitmap from 148",
+         {{100, {{0x06, 0x3B}}}, {148, {{0x07, 0x18}}}, {240, {{0x06, 0x1B}, {0x07, 0x08}}}}},
+        {"text, then invalid modes keep the line buffer: bitmap+ECM from 92, ECM+MC from 164",
+         {{92, {{0x06, 0x7B}}}, {164, {{0x06, 0x5B}, {0x07, 0x18}}}, {240, {{0x06, 0x1B}, {0x07, 0x08}}}}},
+        {"colours and border change at lines 68 and 132",
+         {{68, {{0x15, 0x41}, {0x19, 0x63}}}, {132, {{0x15, 0x12}, {0x19, 0x2E}, {0x07, 0x88}}},
+          {240, {{0x07, 0x08}}}}},
+        {"38 columns and XSCROLL 5 from line 124",
+         {{124, {{0x07, 0x05}}}, {240, {{0x07, 0x08}}}}},
+        {"bitmap: CHARPOS moved to 7 at line 101",
+         {{101, {{0x1A, 0x00}, {0x1B, 7}}}, {240, {{0x06, 0x3B}}}}},
+        {"text: CHARPOS moved to 300 at line 60 moves the cursor",
+         {{60, {{0x1A, 0x01}, {0x1B, 44}}}, {240, {{0x06, 0x1B}}}}},
+        {"RASTER set back 16 lines at line 100: text runs to the frame's bottom",
+         {{100, {{0x1D, 84}}}, {240, {{0x06, 0x1B}}}}},
+        {"RASTER set forward to 200 at line 124: the display ends early",
+         {{124, {{0x1D, 200}}}, {240, {{0x06, 0x1B}}}}},
+    };
+    for (const auto& c : cases)
+        for (uint32_t frames : {4u, 20u}) {
+            std::vector<RegWrite> setup = with_base({});
+            setup.insert(setup.end(), std::begin(text), std::end(text));
+            const Result r = run_scenario({c.name, setup, c.splits, frames});
+            EXPECT_EQ(r.first_difference, "") << c.name << ", frames " << frames;
+            EXPECT_GT(r.checked, 50000) << c.name;
+        }
+}
+
+}  // namespace
