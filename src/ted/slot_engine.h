@@ -8,6 +8,9 @@
 // - a line holds 40 cells: an output slot after the 40th since the line
 //   buffer restarted (possible only through $FF1E writes) draws and outputs
 //   nothing and moves no pointer;
+// - each line's output starts at the frame row of BEAMY (set at the line
+//   end), so a line shortened by a $FF1E write leaves the lines below in
+//   place;
 // - the output never passes the end of the frame: when BEAM_ADDR has reached
 //   it (again only through $FF1E tricks that skip the line end), further
 //   pixels of the frame are dropped until the frame restarts;
@@ -157,6 +160,11 @@ inline void line_end(Machine& m, Host& host) {
     ++t.BEAMY;
     ++t.RASTER;
     if (t.RASTER > kLastRaster) frame_end(m, host);
+    // Each output line starts at its own row of the frame: a line that
+    // output fewer than 40 cells ($FF1E moved HPOS past some of them)
+    // leaves the rest of its row as it was instead of pulling every line
+    // below it to the left.
+    t.BEAM_ADDR = std::min<uint32_t>(t.BEAMY, kFrameHeight) * kFrameWidth;
     update_vwindow(t);
     const uint16_t compare = static_cast<uint16_t>((t.reg[kIrqMask] & 1) << 8 | t.reg[kRasterCompare]);
     if (t.RASTER == compare) raise_irq(m, kIrqRaster);

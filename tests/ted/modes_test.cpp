@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -173,7 +174,7 @@ public:
                         if (w.reg == 0x1B) charpos = (charpos & 0x300) | w.value;
                         else if (w.reg == 0x1A) charpos = (charpos & 0xFF) | (w.value & 3) << 8;
                         else if (w.reg == 0x1D) raster = w.value;  // before this line's end
-                        else regs.r[w.reg] = w.value;
+                        else if (w.reg != 0x1E) regs.r[w.reg] = w.value;
                     }
             ++raster;  // $31
         }
@@ -414,6 +415,9 @@ TEST(TedModes, WritesInTheMiddleOfTheFrame) {
          {{100, {{0x1D, 84}}}, {240, {{0x06, 0x1B}}}}},
         {"RASTER set forward to 200 at line 124: the display ends early",
          {{124, {{0x1D, 200}}}, {240, {{0x06, 0x1B}}}}},
+        // the write lands near the line's start; $7F makes HPOS $20
+        {"HPOS jumped forward early in line 101: the lines below stay in place",
+         {{101, {{0x1E, 0x7F}}}, {240, {{0x06, 0x1B}}}}},
     };
     for (const auto& c : cases)
         for (uint32_t frames : {4u, 20u}) {
@@ -423,6 +427,25 @@ TEST(TedModes, WritesInTheMiddleOfTheFrame) {
             EXPECT_EQ(r.first_difference, "") << c.name << ", frames " << frames;
             EXPECT_GT(r.checked, 50000) << c.name;
         }
+}
+
+// Not a check: TEDBOX_MODES_PNG=dir writes the pictures of a few scenarios
+// for a person to look at.
+TEST(TedModes, PicturesForALook) {
+    const char* dir = std::getenv("TEDBOX_MODES_PNG");
+    if (!dir) GTEST_SKIP() << "set TEDBOX_MODES_PNG to a directory";
+    const struct {
+        const char* file;
+        Scenario s;
+    } shots[] = {
+        {"rom_text.png", {"ROM text", with_base({{0x12, 0x04}, {0x13, 0xD0}, {0x06, 0x1B}, {0x07, 0x08}}), {}, 20}},
+        {"mcbitmap.png", {"mc bitmap", with_base({{0x06, 0x3B}, {0x07, 0x18}}), {}}},
+        {"splits.png", {"splits", with_base({{0x12, 0x04}, {0x13, 0xD0}, {0x06, 0x1B}, {0x07, 0x08}}),
+                        {{100, {{0x06, 0x7B}}}, {148, {{0x06, 0x1B}, {0x07, 0x18}}}, {240, {{0x06, 0x1B}, {0x07, 0x08}}}}}},
+        {"raster.png", {"raster", with_base({{0x12, 0x04}, {0x13, 0xD0}, {0x06, 0x13}, {0x07, 0x00}}),
+                        {{100, {{0x1D, 84}}}, {240, {{0x06, 0x13}}}}}},
+    };
+    for (const auto& shot : shots) run_scenario(shot.s, (std::string(dir) + "/" + shot.file).c_str());
 }
 
 }  // namespace
