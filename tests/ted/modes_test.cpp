@@ -168,6 +168,8 @@ public:
             if (isdma == 2 && subrow == 7) charpos = cp;    // $26
             if (isdma == 2 && subrow == 6) dma_b += 40;     // $28
             // the program's writes in this line take effect from the next
+            // (the scenarios write YSCROLL only on lines that start no
+            // fetch, so the recheck at $29 below sees the new value)
             for (const Split& s : s_.splits)
                 if (s.line == y)
                     for (const RegWrite& w : s.writes) {
@@ -176,6 +178,7 @@ public:
                         else if (w.reg == 0x1D) raster = w.value;  // before this line's end
                         else if (w.reg != 0x1E) regs.r[w.reg] = w.value;
                     }
+            if (isdmanow != 0 && (raster & 7) == (regs.r[6] & 7)) isdmanow = 1;  // $29
             ++raster;  // $31
         }
         return out;
@@ -415,6 +418,13 @@ TEST(TedModes, WritesInTheMiddleOfTheFrame) {
          {{100, {{0x1D, 84}}}, {240, {{0x06, 0x1B}}}}},
         {"RASTER set forward to 200 at line 124: the display ends early",
          {{124, {{0x1D, 200}}}, {240, {{0x06, 0x1B}}}}},
+        {"YSCROLL 6 from line 101: the next row starts three lines early",
+         {{101, {{0x06, 0x1E}}}, {240, {{0x06, 0x1B}}}}},
+        {"YSCROLL 5 on line 101, a line that has just passed its row select: no fetch until 109",
+         {{101, {{0x06, 0x1D}}}, {240, {{0x06, 0x1B}}}}},
+        {"colours written with bit 7 set",
+         {{68, {{0x15, 0x92}, {0x19, 0xAE}, {0x07, 0x18}, {0x16, 0xB4}, {0x17, 0xD6}}},
+          {240, {{0x15, 0x12}, {0x19, 0x2E}, {0x07, 0x08}}}}},
         // the write lands near the line's start; $7F makes HPOS $20
         {"HPOS jumped forward early in line 101: the lines below stay in place",
          {{101, {{0x1E, 0x7F}}}, {240, {{0x06, 0x1B}}}}},
@@ -427,6 +437,36 @@ TEST(TedModes, WritesInTheMiddleOfTheFrame) {
             EXPECT_EQ(r.first_difference, "") << c.name << ", frames " << frames;
             EXPECT_GT(r.checked, 50000) << c.name;
         }
+}
+
+// The built-in firmware's own screen after boot (banner, READY., the
+// cursor): the frame against the model fed with the registers the firmware
+// left, in both phases of the cursor blink.
+TEST(TedModes, FirmwareScreenAfterBoot) {
+    for (uint32_t frames : {130u, 150u}) {
+        auto m = powered();
+        machine_reset(*m);
+        HeadlessHost host;
+        run_frames(*m, host, frames);
+        Scenario s{"firmware", {}, {}, frames};
+        for (uint8_t reg : {0x06, 0x07, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19})
+            s.setup.push_back({reg, m->ted.reg[reg]});
+        s.setup.push_back({0x0C, static_cast<uint8_t>(m->ted.CURSOR >> 8)});
+        s.setup.push_back({0x0D, static_cast<uint8_t>(m->ted.CURSOR)});
+        const Memory mem = capture_memory(*m);
+        Model model(mem, s, ((frames - 1) / 16) & 1);
+        const std::vector<int> want = model.frame();
+        int checked = 0, text_pixels = 0;
+        for (int i = 0; i < kFrameWidth * kFrameHeight; ++i) {
+            if (want[i] == kUnknown) continue;
+            ++checked;
+            text_pixels += want[i] != m->ted.reg[0x15] && want[i] != m->ted.reg[0x19];
+            ASSERT_EQ(m->display.frame[i], want[i]) << "frames " << frames << " x " << i % kFrameWidth
+                                                    << " y " << i / kFrameWidth;
+        }
+        EXPECT_GT(checked, 60000);
+        EXPECT_GT(text_pixels, 500) << "the banner and READY. show";
+    }
 }
 
 // Not a check: TEDBOX_MODES_PNG=dir writes the pictures of a few scenarios
