@@ -26,8 +26,9 @@ namespace {
 constexpr uint16_t kProgram = 0x1000, kMatrix = 0x0800, kCharset = 0x2000, kBitmap = 0x4000;
 
 struct RegWrite {
-    uint8_t reg, value;  // $FF00 + reg
+    uint8_t reg, value;  // $FF00 + reg; reg $D0-$DF: a write of $FDD0-$FDDF (ROM banks)
 };
+constexpr uint8_t kBankSelect = 0xD0;
 struct Split {
     uint8_t line;  // RASTER low byte the program waits for (56-255, so it matches once a frame)
     std::vector<RegWrite> writes;
@@ -40,7 +41,8 @@ std::vector<uint8_t> assemble(const std::vector<RegWrite>& setup, const std::vec
     auto here = [&] { return static_cast<uint16_t>(kProgram + p.size()); };
     auto store = [&](const RegWrite& w) {
         p.insert(p.end(), {0xA9, w.value});             // LDA #value
-        p.insert(p.end(), {0x8D, w.reg, 0xFF});         // STA $FF00+reg
+        const uint8_t page = w.reg >= kBankSelect ? 0xFD : 0xFF;
+        p.insert(p.end(), {0x8D, w.reg, page});         // STA $FF00+reg or $FDD0+n
     };
     p.push_back(0x78);  // SEI
     for (const RegWrite& w : setup) store(w);
@@ -71,6 +73,7 @@ void fill_ram(Machine& m) {
 
 struct Regs {
     uint8_t r[0x20];
+    uint8_t banks;  // the last $FDD0-$FDDF write: low bank bits 0-1, high bank bits 2-3
     uint16_t cursor() const { return static_cast<uint16_t>((r[0x0C] & 3) << 8 | r[0x0D]); }
 };
 
@@ -82,17 +85,22 @@ struct Scenario {
 };
 
 // Everything the model needs from the machine: RAM and the CPU's view of
-// the ROM at $8000-$FCFF (bank 0), read through the memory bus.
+// $8000-$FCFF with ROM visible in each of the four banks, read through the
+// memory bus (the capture leaves bank 0 and RAM visible).
 struct Memory {
     std::array<uint8_t, 0x10000> ram{};
-    std::array<uint8_t, 0x10000> rom{};
+    std::array<std::array<uint8_t, 0x10000>, 4> rom{};
 };
 
 Memory capture_memory(Machine& m) {
     Memory mem;
     std::memcpy(mem.ram.data(), m.mem.ram, 0x10000);
     write_byte(m, 0xFF3E, 0);  // ROM visible
-    for (int a = 0x8000; a < 0xFD00; ++a) mem.rom[a] = read_byte(m, static_cast<uint16_t>(a));
+    for (int bank = 0; bank < 4; ++bank) {
+        write_byte(m, static_cast<uint16_t>(0xFDD0 + (bank | bank << 2)), 0);
+        for (int a = 0x8000; a < 0xFD00; ++a) mem.rom[bank][a] = read_byte(m, static_cast<uint16_t>(a));
+    }
+    write_byte(m, 0xFDD0, 0);
     write_byte(m, 0xFF3F, 0);
     return mem;
 }
@@ -176,6 +184,7 @@ public:
                         if (w.reg == 0x1B) charpos = (charpos & 0x300) | w.value;
                         else if (w.reg == 0x1A) charpos = (charpos & 0xFF) | (w.value & 3) << 8;
                         else if (w.reg == 0x1D) raster = w.value;  // before this line's end
+                        else if (w.reg >= kBankSelect) regs.banks = w.reg & 0x0F;
                         else if (w.reg != 0x1E) regs.r[w.reg] = w.value;
                     }
             if (isdmanow != 0 && (raster & 7) == (regs.r[6] & 7)) isdmanow = 1;  // $29
@@ -193,9 +202,13 @@ private:
     // the frame before (the last split's values hold through the frame end).
     Regs initial_regs() const {
         Regs r{};
-        for (const RegWrite& w : s_.setup) r.r[w.reg] = w.value;
+        auto apply = [&](const RegWrite& w) {
+            if (w.reg >= kBankSelect) r.banks = w.reg & 0x0F;
+            else r.r[w.reg] = w.value;
+        };
+        for (const RegWrite& w : s_.setup) apply(w);
         for (const Split& s : s_.splits)
-            for (const RegWrite& w : s.writes) r.r[w.reg] = w.value;
+            for (const RegWrite& w : s.writes) apply(w);
         return r;
     }
     bool touched(int y) const {
@@ -212,7 +225,8 @@ private:
         const uint16_t a = static_cast<uint16_t>((base << 8) + addr);
         if (!(r.r[0x12] & 0x04)) return mem_.ram[a];
         EXPECT_GE(a, 0x8000) << "the model reads ROM at $8000-$FCFF only";
-        return mem_.rom[a];
+        const int bank = a >= 0xC000 ? r.banks >> 2 & 3 : r.banks & 3;
+        return mem_.rom[bank][a];
     }
 
     // One cell by the mode rules; false where the mode draws nothing.
@@ -375,7 +389,14 @@ TEST(TedModes, CharacterSetsFromRomAndDisplayOff) {
         {"ROM set at $D400 (the lower-case half)", {{0x12, 0x04}, {0x13, 0xD4}, {0x06, 0x1B}, {0x07, 0x08}}},
         {"ROM set, 256 characters", {{0x12, 0x04}, {0x13, 0xD0}, {0x06, 0x1B}, {0x07, 0x88}}},
         {"ROM set in the low bank, $8000", {{0x12, 0x04}, {0x13, 0x80}, {0x06, 0x1B}, {0x07, 0x08}}},
+        // $FDD5: the function ROM in both halves
+        {"ROM set at $D000 of the function ROM", {{0xD5, 0}, {0x12, 0x04}, {0x13, 0xD0}, {0x06, 0x1B}, {0x07, 0x08}}},
+        {"bitmap from the function ROM's low half", {{0xD1, 0}, {0x12, 0x24}, {0x06, 0x3B}, {0x07, 0x08}}},
         {"RAM set at $2400 in 128-character mode", {{0x13, 0x24}, {0x06, 0x1B}, {0x07, 0x08}}},
+        {"256 characters: $FF13 $24 is taken as the 2 KB set at $2000", {{0x13, 0x24}, {0x06, 0x1B}, {0x07, 0x88}}},
+        {"extended colour: $FF13 $24 is taken as $2000", {{0x13, 0x24}, {0x06, 0x5B}, {0x07, 0x08}}},
+        {"bitmap from the low ROM bank at $8000", {{0x12, 0x24}, {0x06, 0x3B}, {0x07, 0x08}}},
+        {"multicolour bitmap from the KERNAL half at $C000", {{0x12, 0x34}, {0x06, 0x3B}, {0x07, 0x18}}},
         {"display off: border only", {{0x06, 0x0B}, {0x07, 0x08}}},
         {"display off, bitmap bits set", {{0x06, 0x2B}, {0x07, 0x18}}},
     };
@@ -425,6 +446,14 @@ TEST(TedModes, WritesInTheMiddleOfTheFrame) {
         {"colours written with bit 7 set",
          {{68, {{0x15, 0x92}, {0x19, 0xAE}, {0x07, 0x18}, {0x16, 0xB4}, {0x17, 0xD6}}},
           {240, {{0x15, 0x12}, {0x19, 0x2E}, {0x07, 0x08}}}}},
+        {"ROM banks switched at line 100: the character set follows",
+         {{100, {{0x12, 0x04}, {0x13, 0xD0}, {0xD5, 0}}}, {164, {{0xDA, 0}}}, {240, {{0xD0, 0}, {0x12, 0x10}, {0x13, 0x20}}}}},
+        {"display off at line 100 waits for the next frame (on again at 240)",
+         {{100, {{0x06, 0x0B}}}, {240, {{0x06, 0x1B}}}}},
+        {"display on at line 100 waits for the next frame (off again at 240)",
+         {{100, {{0x06, 0x1B}}}, {240, {{0x06, 0x0B}}}}},
+        {"HPOS jumped back to 0 early in line 101: the line's extra slots draw nothing",
+         {{101, {{0x1E, 0xFF}}}, {240, {{0x06, 0x1B}}}}},
         // the write lands near the line's start; $7F makes HPOS $20
         {"HPOS jumped forward early in line 101: the lines below stay in place",
          {{101, {{0x1E, 0x7F}}}, {240, {{0x06, 0x1B}}}}},
