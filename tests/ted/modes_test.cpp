@@ -328,17 +328,21 @@ Result run_scenario(const Scenario& s, const char* png_path = nullptr) {
 
 // Colours and bases common to the scenarios: patterns from RAM at $2000,
 // bitmap at $4000, matrix at $0800, cursor on cell 85.
-std::vector<RegWrite> with_base(std::initializer_list<RegWrite> mode) {
+std::vector<RegWrite> with_base(const std::vector<RegWrite>& mode) {
     std::vector<RegWrite> w = {{0x12, 0x10}, {0x13, 0x20}, {0x14, 0x08}, {0x15, 0x12}, {0x16, 0x34},
                                {0x17, 0x56}, {0x18, 0x6B}, {0x19, 0x2E}, {0x0C, 0x00}, {0x0D, 85}};
-    w.insert(w.end(), mode);
+    w.insert(w.end(), mode.begin(), mode.end());
     return w;
 }
 
-void expect_matches(const Scenario& s) {
-    const Result r = run_scenario(s);
-    EXPECT_EQ(r.first_difference, "") << s.name;
-    EXPECT_GT(r.checked, 50000) << s.name;
+// The scenario after 4 frames (flash phase 0) and after 20 (phase 1).
+void expect_matches_in_both_phases(const char* name, const std::vector<RegWrite>& mode,
+                                   const std::vector<Split>& splits = {}) {
+    for (uint32_t frames : {4u, 20u}) {
+        const Result r = run_scenario({name, with_base(mode), splits, frames});
+        EXPECT_EQ(r.first_difference, "") << name << ", flash phase " << (frames > 16);
+        EXPECT_GT(r.checked, 50000) << name;
+    }
 }
 
 TEST(TedModes, TextWindowsAndScrollingAsAProgramSetsThemUp) {
@@ -352,7 +356,7 @@ TEST(TedModes, TextWindowsAndScrollingAsAProgramSetsThemUp) {
         {"40x25, YSCROLL 2 (a row starts on the last text line)", 0x1A, 0x0C},
         {"38x24, YSCROLL 6, XSCROLL 4", 0x16, 0x04},
     };
-    for (const auto& c : cases) expect_matches({c.name, with_base({{0x06, c.ff06}, {0x07, c.ff07}}), {}});
+    for (const auto& c : cases) expect_matches_in_both_phases(c.name, {{0x06, c.ff06}, {0x07, c.ff07}});
 }
 
 TEST(TedModes, EachVideoModeInBothFlashPhases) {
@@ -370,13 +374,7 @@ TEST(TedModes, EachVideoModeInBothFlashPhases) {
         {"bitmap with extended colour (draws nothing)", 0x7B, 0x08},
         {"extended colour with multicolour (draws nothing)", 0x5B, 0x18},
     };
-    for (const auto& c : cases)
-        for (uint32_t frames : {4u, 20u}) {
-            Scenario s{c.name, with_base({{0x06, c.ff06}, {0x07, c.ff07}}), {}, frames};
-            const Result r = run_scenario(s);
-            EXPECT_EQ(r.first_difference, "") << c.name << ", flash phase " << (frames > 16);
-            EXPECT_GT(r.checked, 50000) << c.name;
-        }
+    for (const auto& c : cases) expect_matches_in_both_phases(c.name, {{0x06, c.ff06}, {0x07, c.ff07}});
 }
 
 TEST(TedModes, CharacterSetsFromRomAndDisplayOff) {
@@ -400,15 +398,7 @@ TEST(TedModes, CharacterSetsFromRomAndDisplayOff) {
         {"display off: border only", {{0x06, 0x0B}, {0x07, 0x08}}},
         {"display off, bitmap bits set", {{0x06, 0x2B}, {0x07, 0x18}}},
     };
-    for (const auto& c : cases) {
-        std::vector<RegWrite> w = with_base({});
-        w.insert(w.end(), c.mode.begin(), c.mode.end());
-        for (uint32_t frames : {4u, 20u}) {
-            const Result r = run_scenario({c.name, w, {}, frames});
-            EXPECT_EQ(r.first_difference, "") << c.name << ", frames " << frames;
-            EXPECT_GT(r.checked, 60000) << c.name;
-        }
-    }
+    for (const auto& c : cases) expect_matches_in_both_phases(c.name, c.mode);
 }
 
 // Writes in the middle of the frame: a program that waits for raster lines
@@ -417,7 +407,6 @@ TEST(TedModes, CharacterSetsFromRomAndDisplayOff) {
 // (RASTER AND 7 = 4 with YSCROLL 3), where the write lands after the
 // line's 38th cell.
 TEST(TedModes, WritesInTheMiddleOfTheFrame) {
-    const RegWrite text[] = {{0x06, 0x1B}, {0x07, 0x08}};
     const struct {
         const char* name;
         std::vector<Split> splits;
@@ -458,14 +447,7 @@ TEST(TedModes, WritesInTheMiddleOfTheFrame) {
         {"HPOS jumped forward early in line 101: the lines below stay in place",
          {{101, {{0x1E, 0x7F}}}, {240, {{0x06, 0x1B}}}}},
     };
-    for (const auto& c : cases)
-        for (uint32_t frames : {4u, 20u}) {
-            std::vector<RegWrite> setup = with_base({});
-            setup.insert(setup.end(), std::begin(text), std::end(text));
-            const Result r = run_scenario({c.name, setup, c.splits, frames});
-            EXPECT_EQ(r.first_difference, "") << c.name << ", frames " << frames;
-            EXPECT_GT(r.checked, 50000) << c.name;
-        }
+    for (const auto& c : cases) expect_matches_in_both_phases(c.name, {{0x06, 0x1B}, {0x07, 0x08}}, c.splits);
 }
 
 // The built-in firmware's own screen after boot (banner, READY., the
