@@ -480,6 +480,69 @@ TEST(TedModes, FirmwareScreenAfterBoot) {
     }
 }
 
+// Where a register write shows: a program that writes two border colours
+// in a loop (STX $FF19: 4 cycles, the write last; STY $FF19: 4; JMP: 3)
+// with the display off, so that every line grants the cycles of the BLAF
+// row (or of N/BS when single clock is forced). The border of slot h is
+// output before the CPU's cycles of slot h, so a write shows from the next
+// output slot. The frame must equal the prediction for one of the loop's 11
+// phases at the first output slot of the frame.
+TEST(TedModes, BorderWritesShowFromTheSlotAfterTheWriteCycle) {
+    const struct {
+        const char* name;
+        uint8_t ff13;
+        int (*cycles)(int hpos);
+    } cases[] = {
+        {"BLAF lines", 0x00, [](int h) { return h >= 37 && h <= 41 ? 1 : 2; }},
+        {"N/BS lines (single clock)", 0x02, [](int) { return 1; }},
+    };
+    constexpr uint8_t kX = 0x2E, kY = 0x63;
+    for (const auto& c : cases) {
+        auto m = powered();
+        const uint8_t program[] = {
+            0x78,                    // SEI
+            0xA9, 0x0B, 0x8D, 0x06, 0xFF,  // LDA #$0B  STA $FF06 ; display off
+            0xA9, c.ff13, 0x8D, 0x13, 0xFF,  // LDA #ff13 STA $FF13 ; single clock or not
+            0xA2, kX, 0xA0, kY,      // LDX #kX  LDY #kY
+            0x8E, 0x19, 0xFF,        // loop: STX $FF19
+            0x8C, 0x19, 0xFF,        //       STY $FF19
+            0x4C, 0x0F, 0x10,        //       JMP loop
+        };
+        std::memcpy(&m->mem.ram[kProgram], program, sizeof program);
+        write_byte(*m, 0xFF3F, 0);
+        m->mem.ram[0xFFFC] = kProgram & 0xFF;
+        m->mem.ram[0xFFFD] = kProgram >> 8;
+        machine_reset(*m);
+        HeadlessHost host;
+        run_frames(*m, host, 3);
+
+        int matching_phases = 0;
+        for (int phase = 0; phase < 11; ++phase) {
+            // cycle 3 of the loop writes X, cycle 7 writes Y (counted from 0)
+            int k = phase;
+            uint8_t colour = (k >= 4 && k <= 7) ? kX : kY;
+            bool same = true;
+            int hpos = 0x38;
+            for (int y = 0; y < kFrameHeight && same; ++y)
+                for (int cell = 0; cell < 40 && same;) {
+                    if (hpos == 0x38 || hpos <= 0x26) {  // output slot
+                        for (int i = 0; i < 8; ++i)
+                            same &= m->display.frame[y * kFrameWidth + 8 * cell + i] == colour;
+                        ++cell;
+                    }
+                    for (int n = c.cycles(hpos); n > 0; --n) {
+                        if (k == 3) colour = kX;
+                        if (k == 7) colour = kY;
+                        k = (k + 1) % 11;
+                    }
+                    hpos = hpos == 56 ? 0 : hpos + 1;
+                }
+            matching_phases += same;
+        }
+        EXPECT_EQ(matching_phases, 1) << c.name;
+    }
+}
+
 // Not a check: TEDBOX_MODES_PNG=dir writes the pictures of a few scenarios
 // for a person to look at.
 TEST(TedModes, PicturesForALook) {
