@@ -481,32 +481,50 @@ TEST(TedModes, FirmwareScreenAfterBoot) {
 }
 
 // Where a register write shows: a program that writes two border colours
-// in a loop (STX $FF19: 4 cycles, the write last; STY $FF19: 4; JMP: 3)
-// with the display off, so that every line grants the cycles of the BLAF
-// row (or of N/BS when single clock is forced). The border of slot h is
-// output before the CPU's cycles of slot h, so a write shows from the next
-// output slot. The frame must equal the prediction for one of the loop's 11
-// phases at the first output slot of the frame.
+// in a loop (STX $FF19: 4 cycles, the write last; STY $FF19: 4; JMP: 3).
+// Each slot grants the cycles of its line's ClockSlotTable row; the three
+// halt slots before a bad line's fetch run only a pending write cycle. The
+// border of slot h is output before the CPU's cycles of slot h, so a write
+// shows from the next output slot. The frame's border must equal the
+// prediction for one of the loop's 11 phases at the frame's first output
+// slot.
+constexpr int kHalt = -1;
+int blaf(int h) { return h >= 37 && h <= 41 ? 1 : 2; }
+int norf(int h) { return h >= 43 && h <= 50 ? 2 : 1; }
+int dmaf(int h) {
+    if (h <= 36 || h >= 54) return 0;
+    if (h >= 51) return kHalt;
+    return h >= 43 ? 2 : 1;
+}
+// 24 rows, YSCROLL 3, display on: bad lines 3, 11, ... $C3 and the
+// character fetch after each; text lines to $CB; then blank lines.
+int text_frame_allowance(int raster, int h) {
+    if (raster >= 0xCC) return blaf(h);
+    if (raster < 0xCB && ((raster & 7) == 3 || (raster >= 4 && ((raster - 1) & 7) == 3))) return dmaf(h);
+    return norf(h);
+}
 TEST(TedModes, BorderWritesShowFromTheSlotAfterTheWriteCycle) {
     const struct {
         const char* name;
-        uint8_t ff13;
-        int (*cycles)(int hpos);
+        uint8_t ff06, ff13;
+        int (*allowance)(int raster, int hpos);
     } cases[] = {
-        {"BLAF lines", 0x00, [](int h) { return h >= 37 && h <= 41 ? 1 : 2; }},
-        {"N/BS lines (single clock)", 0x02, [](int) { return 1; }},
+        {"display off: BLAF lines", 0x0B, 0x00, [](int, int h) { return blaf(h); }},
+        {"display off, single clock: N/BS lines", 0x0B, 0x02, [](int, int) { return 1; }},
+        {"24 rows and 38 columns: text lines, bad lines with their halt slots", 0x13, 0x00, text_frame_allowance},
     };
     constexpr uint8_t kX = 0x2E, kY = 0x63;
     for (const auto& c : cases) {
         auto m = powered();
         const uint8_t program[] = {
             0x78,                    // SEI
-            0xA9, 0x0B, 0x8D, 0x06, 0xFF,  // LDA #$0B  STA $FF06 ; display off
+            0xA9, c.ff06, 0x8D, 0x06, 0xFF,  // LDA #ff06 STA $FF06 ; display and rows
+            0xA9, 0x00, 0x8D, 0x07, 0xFF,  // LDA #$00  STA $FF07 ; 38 columns
             0xA9, c.ff13, 0x8D, 0x13, 0xFF,  // LDA #ff13 STA $FF13 ; single clock or not
             0xA2, kX, 0xA0, kY,      // LDX #kX  LDY #kY
             0x8E, 0x19, 0xFF,        // loop: STX $FF19
             0x8C, 0x19, 0xFF,        //       STY $FF19
-            0x4C, 0x0F, 0x10,        //       JMP loop
+            0x4C, 0x14, 0x10,        //       JMP loop
         };
         std::memcpy(&m->mem.ram[kProgram], program, sizeof program);
         write_byte(*m, 0xFF3F, 0);
@@ -522,15 +540,20 @@ TEST(TedModes, BorderWritesShowFromTheSlotAfterTheWriteCycle) {
             int k = phase;
             uint8_t colour = (k >= 4 && k <= 7) ? kX : kY;
             bool same = true;
-            int hpos = 0x38;
+            int hpos = 0x38, raster = 0, row_raster = 0;
             for (int y = 0; y < kFrameHeight && same; ++y)
                 for (int cell = 0; cell < 40 && same;) {
                     if (hpos == 0x38 || hpos <= 0x26) {  // output slot
-                        for (int i = 0; i < 8; ++i)
+                        const bool border = !(c.ff06 & 0x10) || y < 8 || y > 0xC7 || cell == 0 || cell == 39;
+                        for (int i = 0; border && i < 8; ++i)
                             same &= m->display.frame[y * kFrameWidth + 8 * cell + i] == colour;
                         ++cell;
                     }
-                    for (int n = c.cycles(hpos); n > 0; --n) {
+                    if (hpos == 0x31) ++raster;
+                    if (hpos == 0x33) row_raster = raster;  // the row for the coming line
+                    const int allowance = c.allowance(row_raster, hpos);
+                    const bool write_pending = k == 3 || k == 7;
+                    for (int n = allowance == kHalt ? write_pending : allowance; n > 0; --n) {
                         if (k == 3) colour = kX;
                         if (k == 7) colour = kY;
                         k = (k + 1) % 11;
