@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/bus.h"
 #include "core/loop.h"
+#include "cpu/cpu.h"
 #include "host/headless/headless_host.h"
 #include "host/png.h"
 #include "ted_support.h"
@@ -293,7 +295,7 @@ struct Result {
     std::string first_difference;
 };
 
-Result run_scenario(const Scenario& s, const char* png_path = nullptr) {
+std::unique_ptr<Machine> load_scenario(const Scenario& s) {
     auto m = powered();
     fill_ram(*m);
     const std::vector<uint8_t> code = assemble(s.setup, s.splits);
@@ -303,9 +305,27 @@ Result run_scenario(const Scenario& s, const char* png_path = nullptr) {
     m->mem.ram[0xFFFC] = kProgram & 0xFF;
     m->mem.ram[0xFFFD] = kProgram >> 8;
     machine_reset(*m);
+    return m;
+}
+
+Result run_scenario(const Scenario& s, const char* png_path = nullptr) {
+    auto m = load_scenario(s);
     HeadlessHost host;
     run_frames(*m, host, s.frames);
     if (png_path) write_machine_frame_png(png_path, *m);
+    {
+        // the lines the model leaves open, too, are those of the slot-by-slot
+        // order: ted_slot, then the CPU's slice
+        auto ref = load_scenario(s);
+        HeadlessHost ref_host;
+        const uint32_t end = ref->frame_count + s.frames;
+        while (ref->frame_count != end) {
+            ted_slot(*ref, ref_host);
+            run_cpu_slice(*ref);
+        }
+        EXPECT_EQ(std::memcmp(ref->display.frame, m->display.frame, kFrameBytes), 0)
+            << s.name << ": the main loop's frame differs from the slot-by-slot one";
+    }
 
     // the frame just finished was drawn after frames - 1 frame ends; the
     // flash phase turns every 16
