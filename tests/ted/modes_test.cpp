@@ -25,7 +25,7 @@ using namespace tedtest;
 
 namespace {
 
-constexpr uint16_t kProgram = 0x1000, kMatrix = 0x0800, kCharset = 0x2000, kBitmap = 0x4000;
+constexpr uint16_t kProgram = 0x1000, kMatrix = 0x0800, kCharset = 0x2000, kMatrix2 = 0x3000, kBitmap = 0x4000;
 
 struct RegWrite {
     uint8_t reg, value;  // $FF00 + reg; reg $D0-$DF: a write of $FDD0-$FDDF (ROM banks)
@@ -67,6 +67,7 @@ void fill_ram(Machine& m) {
         m.mem.ram[kMatrix + i] = static_cast<uint8_t>(i * 37 + (i >> 3) * 5 + 0x11);         // attributes
         m.mem.ram[kMatrix + 0x400 + i] = static_cast<uint8_t>(i * 11 + (i >> 5) * 3 + 1);    // codes
     }
+    for (int i = 0; i < 0x800; ++i) m.mem.ram[kMatrix2 + i] = static_cast<uint8_t>(i * 53 + 7);  // a second matrix
     for (int i = 0; i < 0x800; ++i) m.mem.ram[kCharset + i] = static_cast<uint8_t>((i * 73) ^ (i >> 3) ^ 0x5A);
     for (int i = 0; i < 0x2000; ++i) m.mem.ram[kBitmap + i] = static_cast<uint8_t>(i * 29 + (i >> 7) * 3);
 }
@@ -186,6 +187,7 @@ public:
                         if (w.reg == 0x1B) charpos = (charpos & 0x300) | w.value;
                         else if (w.reg == 0x1A) charpos = (charpos & 0xFF) | (w.value & 3) << 8;
                         else if (w.reg == 0x1D) raster = w.value;  // before this line's end
+                        else if (w.reg == 0x1F) subrow = w.value & 7;
                         else if (w.reg >= kBankSelect) regs.banks = w.reg & 0x0F;
                         else if (w.reg != 0x1E) regs.r[w.reg] = w.value;
                     }
@@ -457,6 +459,10 @@ TEST(TedModes, WritesInTheMiddleOfTheFrame) {
           {240, {{0x15, 0x12}, {0x19, 0x2E}, {0x07, 0x08}}}}},
         {"ROM banks switched at line 100: the character set follows",
          {{100, {{0x12, 0x04}, {0x13, 0xD0}, {0xD5, 0}}}, {164, {{0xDA, 0}}}, {240, {{0xD0, 0}, {0x12, 0x10}, {0x13, 0x20}}}}},
+        {"video matrix moved to $3000 at line 100",
+         {{100, {{0x14, 0x30}}}, {240, {{0x14, 0x08}}}}},
+        {"bitmap base moved to $2000 at line 100 (bitmap from line 92)",
+         {{92, {{0x06, 0x3B}}}, {100, {{0x12, 0x08}}}, {240, {{0x06, 0x1B}, {0x12, 0x10}}}}},
         {"display off at line 100 waits for the next frame (on again at 240)",
          {{100, {{0x06, 0x0B}}}, {240, {{0x06, 0x1B}}}}},
         {"display on at line 100 waits for the next frame (off again at 240)",
@@ -468,6 +474,18 @@ TEST(TedModes, WritesInTheMiddleOfTheFrame) {
          {{101, {{0x1E, 0x7F}}}, {240, {{0x06, 0x1B}}}}},
     };
     for (const auto& c : cases) expect_matches_in_both_phases(c.name, {{0x06, 0x1B}, {0x07, 0x08}}, c.splits);
+}
+
+// SUBROW written in the middle of a text row: the rows below follow the new
+// count. The write also sets the blink counter to $F0 every frame, so the
+// flash phase stays 0.
+TEST(TedModes, SubrowWrittenMidFrame) {
+    for (uint8_t ff06 : {0x1B, 0x3B}) {
+        const std::vector<Split> splits = {{101, {{0x1F, 0x05}}}, {240, {{0x06, ff06}}}};
+        const Result r = run_scenario({"SUBROW 5 at line 101", with_base({{0x06, ff06}, {0x07, 0x08}}), splits, 6});
+        EXPECT_EQ(r.first_difference, "") << (ff06 & 0x20 ? "bitmap" : "text");
+        EXPECT_GT(r.checked, 50000);
+    }
 }
 
 // The built-in firmware's own screen after boot (banner, READY., the
