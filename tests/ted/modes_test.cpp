@@ -604,8 +604,8 @@ TEST(TedModes, BorderWritesShowFromTheSlotAfterTheWriteCycle) {
     }
 }
 
-// Not a check: TEDBOX_MODES_PNG=dir writes the pictures of a few scenarios
-// for a person to look at.
+// TEDBOX_MODES_PNG=dir writes the pictures of a few scenarios for a person
+// to look at (and checks them as the tests above do).
 TEST(TedModes, PicturesForALook) {
     const char* dir = std::getenv("TEDBOX_MODES_PNG");
     if (!dir) GTEST_SKIP() << "set TEDBOX_MODES_PNG to a directory";
@@ -620,7 +620,10 @@ TEST(TedModes, PicturesForALook) {
         {"raster.png", {"raster", with_base({{0x12, 0x04}, {0x13, 0xD0}, {0x06, 0x13}, {0x07, 0x00}}),
                         {{100, {{0x1D, 84}}}, {240, {{0x06, 0x13}}}}}},
     };
-    for (const auto& shot : shots) run_scenario(shot.s, (std::string(dir) + "/" + shot.file).c_str());
+    for (const auto& shot : shots) {
+        const Result r = run_scenario(shot.s, (std::string(dir) + "/" + shot.file).c_str());
+        EXPECT_EQ(r.first_difference, "") << shot.s.name;
+    }
 }
 
 }  // namespace
