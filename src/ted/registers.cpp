@@ -110,12 +110,10 @@ void bank_changed(Machine& m) {
         t.FETCH_SOURCE = static_cast<uint8_t>(1 + m.mem.low_bank * 2);       // low half at $8000
 }
 
-void ted_settle_timers(Machine& m) { settle_group_timers(m.ted, m.cycle_count); }
-
 uint8_t ted_read(Machine& m, uint8_t reg) {
     TedChip& t = m.ted;
     reg &= 0x1F;
-    if (reg <= kTimer3Hi) ted_settle_timers(m);
+    if (reg <= kTimer3Hi) settle_group_timers(t, m.cycle_count);
     switch (reg) {
     case kTimer1Lo: return lo(t.TIMER1);
     case kTimer1Hi: return hi(t.TIMER1);
@@ -155,7 +153,7 @@ void ted_write(Machine& m, uint8_t reg, uint8_t value) {
     // Whatever the register, a slot group in progress ends after this slot:
     // the group's decisions were taken on the old state.
     t.group_break = true;
-    if (reg <= kTimer3Hi) ted_settle_timers(m);
+    if (reg <= kTimer3Hi) settle_group_timers(t, m.cycle_count);
     switch (reg) {
     case kTimer1Lo:
         t.TIMER1 = with_lo(t.TIMER1, value);

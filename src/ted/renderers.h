@@ -16,7 +16,6 @@
 
 namespace ted_render {
 
-
 // kPixelMask[p]: byte i (i = 0 leftmost) is $FF where pattern bit 7 - i is set.
 inline constexpr std::array<uint64_t, 256> kPixelMask = [] {
     std::array<uint64_t, 256> t{};

@@ -2,7 +2,8 @@
 // ted_slot (slot.cpp): one TED slot is one single-clock CPU cycle and eight
 // pixels of the raster line. Per slot, in this order: pacing, the bad-line
 // fetch, the pixel stage, the line event of this HPOS, the three timers and
-// the CPU allowance. Slots that grant the CPU nothing are run here in a row.
+// the CPU allowance. Most slots of the main loop run
+// in slot groups (below).
 //
 // Bounds kept whatever the CPU writes to HPOS, RASTER or CHARPOS:
 // - a line holds 40 cells: an output slot after the 40th since the line
@@ -240,15 +241,6 @@ inline void count_timers(Machine& m) {
     return kClockSlotTable[t.slot_row][hpos];
 }
 
-// The slots of a bad line that grant nothing run here in a row.
-[[gnu::noinline]] inline int8_t run_until_granted(Machine& m, Host& host) {
-    int8_t mode;
-    do mode = run_slot(m, host);
-    while (mode == 0);
-    return mode;
-}
-
-
 // ---- Slot groups --------------------------------------------------------
 // HPOS 0-$24 (text cells) and $2B-$30 (no output) hold no line event, and
 // every row of the ClockSlotTable grants one allowance throughout each. The
@@ -338,11 +330,12 @@ struct Text128Renderer {
     }
 };
 
+// window: bit HPOS set where the slot shows its cell (the group's lines
+// are all inside or all outside the vertical window).
 template <class CpuCycles, int Mode, GroupPixels Pixels, class Render = TableRenderer>
-[[gnu::always_inline]] inline void run_group_slots(Machine& m, unsigned hpos, unsigned count) {
+[[gnu::always_inline]] inline void run_group_slots(Machine& m, unsigned hpos, unsigned count, uint64_t window) {
     TedChip& t = m.ted;
     const Render renderer(m);
-    const uint64_t window = t.in_vwindow ? t.hwindow_slots : 0;
     GroupScope scope(m);
     for (const unsigned end = hpos + count; hpos != end; ++hpos) {
         ++m.cycle_count;
@@ -374,24 +367,26 @@ template <class CpuCycles, int Mode, GroupPixels Pixels, class Render = TableRen
 }
 
 template <class CpuCycles, GroupPixels Pixels, class Render = TableRenderer>
-[[gnu::always_inline]] inline void run_group_mode(Machine& m, unsigned hpos, unsigned count, int8_t mode) {
+[[gnu::always_inline]] inline void run_group_mode(Machine& m, unsigned hpos, unsigned count, int8_t mode,
+                                                  uint64_t window = 0) {
     if (mode == 2)
-        run_group_slots<CpuCycles, 2, Pixels, Render>(m, hpos, count);
+        run_group_slots<CpuCycles, 2, Pixels, Render>(m, hpos, count, window);
     else if (mode == 1)
-        run_group_slots<CpuCycles, 1, Pixels, Render>(m, hpos, count);
+        run_group_slots<CpuCycles, 1, Pixels, Render>(m, hpos, count, window);
     else
-        run_group_slots<CpuCycles, 0, Pixels, Render>(m, hpos, count);
+        run_group_slots<CpuCycles, 0, Pixels, Render>(m, hpos, count, window);
 }
 
 template <class CpuCycles, GroupPixels Pixels>
-[[gnu::always_inline]] inline void run_text_group(Machine& m, unsigned hpos, unsigned count, int8_t mode) {
+[[gnu::always_inline]] inline void run_text_group(Machine& m, unsigned hpos, unsigned count, int8_t mode,
+                                                  uint64_t window) {
     using namespace ted_render;
     switch (m.ted.VMODE & 31) {
-    case 0: run_group_mode<CpuCycles, Pixels, Text128Renderer<text128_cell>>(m, hpos, count, mode); break;
+    case 0: run_group_mode<CpuCycles, Pixels, Text128Renderer<text128_cell>>(m, hpos, count, mode, window); break;
     case 16:
-        run_group_mode<CpuCycles, Pixels, Text128Renderer<text128_flash_cell>>(m, hpos, count, mode);
+        run_group_mode<CpuCycles, Pixels, Text128Renderer<text128_flash_cell>>(m, hpos, count, mode, window);
         break;
-    default: run_group_mode<CpuCycles, Pixels>(m, hpos, count, mode); break;
+    default: run_group_mode<CpuCycles, Pixels>(m, hpos, count, mode, window); break;
     }
 }
 
@@ -430,18 +425,10 @@ template <class CpuCycles>
     const uint64_t span = ((uint64_t{1} << count) - 1) << hpos;
     const uint64_t window = t.in_vwindow ? t.hwindow_slots : 0;
     if ((window & span) == span)
-        run_text_group<CpuCycles, GroupPixels::text_in_window>(m, hpos, count, mode);
+        run_text_group<CpuCycles, GroupPixels::text_in_window>(m, hpos, count, mode, window);
     else
-        run_text_group<CpuCycles, GroupPixels::text>(m, hpos, count, mode);
+        run_text_group<CpuCycles, GroupPixels::text>(m, hpos, count, mode, window);
     return true;
-}
-
-// The slot of ted_slot, for callers that inline it into their own loop.
-[[gnu::always_inline]] inline int8_t slot(Machine& m, Host& host) {
-    int8_t mode = run_slot(m, host);
-    if (mode == 0) [[unlikely]] mode = run_until_granted(m, host);
-    m.cpu.slot_mode = mode;
-    return mode;
 }
 
 }  // namespace ted_slot_engine

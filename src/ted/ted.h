@@ -140,8 +140,6 @@ void ted_write(Machine& m, uint8_t reg, uint8_t value);
 // Set a source's status bit; when the mask enables it, set the pending bit and
 // record the CPU's next_step in irq_marker.
 void raise_irq(Machine& m, uint8_t source);
-// Bring TIMER1-3 up to date inside a slot group (nothing to do outside one).
-void ted_settle_timers(Machine& m);
 // Recompute the fetch source after a change of the ROM banks.
 void bank_changed(Machine& m);
 

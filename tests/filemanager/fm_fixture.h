@@ -27,7 +27,7 @@
 // (jump_to_exit), leaving the screen as it stood.
 class PanelHost : public HeadlessHost {
 public:
-    void type(const std::string& text) { steps_.push_back({text, 0, 0, 0, false}); }
+    void type(const std::string& keys) { steps_.push_back({keys, 0, 0, 0, false}); }
     // One set-1 byte as it stands (a key pressed without its release).
     void raw(uint8_t code) { steps_.push_back({std::string(1, static_cast<char>(code)), 0, 0, 0, false, true}); }
     void mouse(uint8_t buttons, int row, int col) { steps_.push_back({"", buttons, row, col, true}); }

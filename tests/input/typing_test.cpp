@@ -223,7 +223,7 @@ TEST_F(TypingTest, TypistTypesPlus4KeysIntoTheRunningMachineFromItsFrame) {
     for (uint32_t f = 1; f < 60; ++f) {
         typist.frame_end(m(), f);
         frames.push_back(pressed());
-        if (f < 10) EXPECT_EQ(frames.back(), "") << "typed before its frame";
+        if (f < 10) { EXPECT_EQ(frames.back(), "") << "typed before its frame"; }
     }
     EXPECT_TRUE(typist.done());
     EXPECT_EQ(chords(frames), (std::vector<std::string>{"", "1,2", "", "1,7", "1,7 7,3", "1,7", ""}));

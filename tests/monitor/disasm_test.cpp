@@ -123,8 +123,8 @@ TEST_F(MonitorTest, EveryPrintedFormAssemblesBackToTheSameBytes) {
         int want = first_with_form[source_of(line)];
         ASSERT_EQ(n, length_table[op]) << line;
         EXPECT_EQ(bytes[0], want) << line;
-        if (n >= 2) EXPECT_EQ(bytes[1], 0x12) << line;
-        if (n == 3) EXPECT_EQ(bytes[2], 0x34) << line;
+        if (n >= 2) { EXPECT_EQ(bytes[1], 0x12) << line; }
+        if (n == 3) { EXPECT_EQ(bytes[2], 0x34) << line; }
     }
 }
 
