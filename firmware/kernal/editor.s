@@ -27,6 +27,66 @@ line_hi:
         .assert line_lo = LINE_LO, error, "line table moved"
         .assert line_hi = LINE_HI, error, "line table moved"
 
+; Row helpers, in the room before $D88B.
+
+; PNT and USER for the cursor row (a cursor put off the screen by a
+; program comes back to its edge).
+ed_setline:
+        lda PNTR
+        cmp #SCREEN_COLS
+        bcc @col
+        lda #SCREEN_COLS - 1
+        sta PNTR
+@col:   ldx TBLX
+        cpx #SCREEN_ROWS
+        bcc @ok
+        ldx #SCREEN_ROWS - 1
+        stx TBLX
+@ok:    lda line_lo,x
+        sta PNT
+        sta USER
+        lda line_hi,x
+        sta PNT + 1
+        sec
+        sbc #>(SCREEN_RAM - ATTR_RAM)
+        sta USER + 1
+        rts
+
+; SEDSAL = characters, SAL = colours of row X. X is kept.
+row_ptrs:
+        lda line_lo,x
+        sta SEDSAL
+        sta SAL
+        lda line_hi,x
+        sta SEDSAL + 1
+        sec
+        sbc #>(SCREEN_RAM - ATTR_RAM)
+        sta SAL + 1
+        rts
+
+; Y = X / 8, A = the bit for X mod 8 (for BITABL: the byte and bit of row
+; X). X is kept.
+index_bit:
+        txa
+        and #7
+        tay
+        lda bit_tab,y
+        pha
+        txa
+        lsr
+        lsr
+        lsr
+        tay
+        pla
+        rts
+
+; Z=0 when row X continues the row above. X is kept.
+is_linked:
+        jsr index_bit
+        and BITABL,y
+        rts
+
+
         .segment "CODE"
 
 ; CINT: editor variables, default channels, keyboard settings, colour, full
@@ -90,87 +150,6 @@ window_full:
 
 ; ---------------------------------------------------------------------------
 ; Row helpers
-
-; PNT and USER for the cursor row (a cursor put off the screen by a
-; program comes back to its edge).
-ed_setline:
-        lda PNTR
-        cmp #SCREEN_COLS
-        bcc @col
-        lda #SCREEN_COLS - 1
-        sta PNTR
-@col:   ldx TBLX
-        cpx #SCREEN_ROWS
-        bcc @ok
-        ldx #SCREEN_ROWS - 1
-        stx TBLX
-@ok:    lda line_lo,x
-        sta PNT
-        sta USER
-        lda line_hi,x
-        sta PNT + 1
-        sec
-        sbc #>(SCREEN_RAM - ATTR_RAM)
-        sta USER + 1
-        rts
-
-; SEDSAL = characters, SAL = colours of row X. X is kept.
-row_ptrs:
-        lda line_lo,x
-        sta SEDSAL
-        sta SAL
-        lda line_hi,x
-        sta SEDSAL + 1
-        sec
-        sbc #>(SCREEN_RAM - ATTR_RAM)
-        sta SAL + 1
-        rts
-
-; Y = X / 8, A = the bit for X mod 8 (for BITABL: the byte and bit of row
-; X). X is kept.
-index_bit:
-        txa
-        and #7
-        tay
-        lda bit_tab,y
-        pha
-        txa
-        lsr
-        lsr
-        lsr
-        tay
-        pla
-        rts
-
-; Z=0 when row X continues the row above. X is kept.
-is_linked:
-        jsr index_bit
-        and BITABL,y
-        rts
-
-set_link:
-        jsr index_bit
-        ora BITABL,y
-        sta BITABL,y
-        rts
-
-clr_link:
-        jsr index_bit
-        eor #$ff
-        and BITABL,y
-        sta BITABL,y
-        rts
-
-; Link bit of row X := link bit of row A. X is kept.
-copy_link:
-        stx SEDT2
-        tax
-        jsr is_linked
-        php
-        ldx SEDT2
-        plp
-        beq clr_link
-        bne set_link
 
 ; Blank the window part of row X and unlink it. X is kept.
 clear_row:
@@ -298,6 +277,9 @@ insert_row:
         beq @l
 @clr:   jmp clear_row
 
+        .segment "CLRSCR"
+; $D88B, called by programs: clear the window and put the cursor home,
+; with PNT and USER set for the home row. A, X and Y change.
 clear_window:
         ldx SCTOP
 @l:     jsr clear_row
@@ -305,13 +287,41 @@ clear_window:
         inx
         bcc @l
         jmp home
+        .assert clear_window = CLRSCR, error, "clear screen moved"
 
+set_link:
+        jsr index_bit
+        ora BITABL,y
+        sta BITABL,y
+        rts
+
+clr_link:
+        jsr index_bit
+        eor #$ff
+        and BITABL,y
+        sta BITABL,y
+        rts
+
+; Link bit of row X := link bit of row A. X is kept.
+copy_link:
+        stx SEDT2
+        tax
+        jsr is_linked
+        php
+        ldx SEDT2
+        plp
+        beq clr_link
+        bne set_link
+
+        .segment "CODE"
+
+; Cursor home in the window, with PNT and USER for its row.
 home:
         lda SCTOP
         sta TBLX
         lda SCLF
         sta PNTR
-        rts
+        jmp ed_setline
 
 ; X = first row of the logical line of the cursor.
 line_start:

@@ -77,7 +77,15 @@ primm:  pha
 ; ---------------------------------------------------------------------------
 ; Table of logical files
 
-; X = index of logical file A in LAT; Z=1 when found.
+; The lookup of OPEN, CHKIN and CHKOUT: ST = 0 first (so a program's READST
+; after the next transfers tells of them alone), then find_lfn.
+lookup_lfn:
+        pha
+        lda #0
+        sta STATUS
+        pla
+; X = index of logical file A in LAT; Z=1 when found. CLOSE searches here,
+; leaving ST as it was.
 find_lfn:
         ldx LDTND
 @l:     dex
@@ -168,7 +176,7 @@ not_present:
 k_open: ldx LA
         beq @bad                ; logical file 0 is not allowed
         txa
-        jsr find_lfn
+        jsr lookup_lfn
         bne @new
         lda #ERR_FILE_OPEN
         jmp io_error
@@ -284,7 +292,7 @@ k_close:
 ; CHKIN: logical file X becomes the input channel.
 k_chkin:
         txa
-        jsr find_lfn
+        jsr lookup_lfn
         beq @found
         lda #ERR_NOT_OPEN
         jmp io_error
@@ -295,9 +303,8 @@ k_chkin:
         beq @set
         cmp #1
         beq @tape
-        jsr fa_is_disk
+        jsr fa_is_disk          ; A = FA
         bcs @absent
-        jsr clear_status        ; ST tells of this channel from here on
         jsr talk_impl
         lda STATUS
         bmi @absent
@@ -321,7 +328,7 @@ k_chkin:
 ; CHKOUT: logical file X becomes the output channel.
 k_chkout:
         txa
-        jsr find_lfn
+        jsr lookup_lfn
         beq @found
         lda #ERR_NOT_OPEN
         jmp io_error
@@ -334,9 +341,8 @@ k_chkout:
         beq @set
         cmp #1
         beq @tape
-        jsr fa_is_disk
+        jsr fa_is_disk          ; A = FA
         bcs @absent
-        jsr clear_status
         jsr listen_impl
         lda STATUS
         bmi @absent

@@ -11,7 +11,7 @@
         .export scnkey, key_logic, kbd_get, k_stop, defkey_impl
         .import k_clrchn, index_bit
 
-        .segment "CODE"
+        .segment "KBDCODE"
 
 ; SCNKEY: scan the whole matrix. A key that went down since the last scan
 ; is queued (so a fast typist's next key counts while the last one is still
@@ -225,9 +225,10 @@ key_logic:
         inc NDX
         rts
 
-; GETIN from the keyboard: the next character of a playing function-key
-; string, else of the keyboard buffer; 0 when there is none. C=0; X and Y
-; are preserved.
+        .segment "KEYGET"
+; $D8C1, also called by programs: GETIN from the keyboard, the next
+; character of a playing function-key string, else of the keyboard buffer;
+; 0 when there is none. C=0; X and Y are preserved.
 kbd_get:
         php
         sei
@@ -263,6 +264,9 @@ kbd_get:
         clc
         and #$ff                ; Z and N for the character
         rts
+        .assert kbd_get = KEYGET, error, "key fetch moved"
+
+        .segment "KBDCODE"
 
 ; STOP: Z=1 when RUN/STOP was down at the last clock tick; then the default
 ; channels are restored and the keyboard buffer is emptied.

@@ -247,7 +247,10 @@ default_vectors:
         .word k_load
         .word k_save
 
-; Function keys: the 8 lengths, then the strings back to back.
+        .segment "FKEYTAB"
+; $F3D2, also read by programs that restore the keys when they end: the
+; power-on function keys, the 8 lengths, then the strings back to back, in
+; the layout of KEYBUF.
 fkey_defaults:
         .byte fk1e - fk1, fk2e - fk2, fk3e - fk3, fk4e - fk4
         .byte fk5e - fk5, fk6e - fk6, fk7e - fk7, fk8e - fk8
@@ -268,6 +271,11 @@ fk7e:
 fk8:    .byte "HELP", $0d
 fk8e:
 fkey_defaults_len = * - fkey_defaults
+        .assert fkey_defaults = FKEYTAB, error, "function-key table moved"
+        .assert fkey_defaults_len = 58, error, "function-key table size"
+
+        .segment "RODATA"
+
 
 ; Attribute for each of the 16 colour codes (colour number + luminance).
 colour_defaults:
