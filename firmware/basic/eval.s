@@ -98,8 +98,15 @@ eval_prec:
         sbc #TK_PLUS - 1        ; C=0: operator number 0-6
         tax
         lda prec_tab,x
-        jmp @have
-@rel:   ldx #0
+        bne @have               ; (always)
+; A relation ($64) that binds less tightly than the operator on the left goes
+; back to that operator's level still unread: "<=" scanned here would leave
+; TXTPTR on its last character.
+@rel:   tsx
+        ldy $0101,x
+        cpy #$64
+        bcs @done0
+        ldx #0
         stx OPMASK
 @relnx: sec
         sbc #TK_GREATER

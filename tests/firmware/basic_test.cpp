@@ -88,6 +88,93 @@ TEST(BasicDirect, NumbersPrintInTheMachinesFormat) {
     for (const Case& c : cases) expect_printed(b, c.expr, c.shown);
 }
 
+// Program text with the operator characters + - * / ^ < = > outside quotes
+// as their tokens; keywords are written {WORD}.
+std::string with_operator_tokens(const std::string& text) {
+    std::string out;
+    bool quoted = false;
+    for (char c : text) {
+        if (c == '"') quoted = !quoted;
+        if (!quoted && std::string("+-*/^<=>").find(c) != std::string::npos)
+            out += std::string("{") + c + "}";
+        else
+            out += c;
+    }
+    return out;
+}
+
+TEST(BasicDirect, RelationsAfterEveryKindOfOperand) {
+    // Each left side below is worth 2 (or "AB"); it is compared with 1, 2 and
+    // 3 ("AA", "AB", "AC") by each relation in each spelling BASIC accepts,
+    // and the truth values come from comparing the values here.
+    struct Left {
+        const char* text;
+        bool is_string;
+    } lefts[] = {
+        {"2", false},         {"A", false},        {"(2)", false},    {"{ABS}(-2)", false},
+        {"1+1", false},       {"3-1", false},      {"A*1", false},    {"4/2", false},
+        {"A^1", false},       {"--2", false},    {"A%+0", false},   {"1+{ABS}(1)", false},
+        {"\"AB\"", true},     {"A$", true},        {"\"A\"+\"B\"", true},
+    };
+    const char* ops[] = {"<", "=", ">", "<=", "=<", ">=", "=>", "<>", "><", "< ="};
+    const char* num_right[] = {"1", "2", "3"};
+    const char* str_right[] = {"\"AA\"", "\"AB\"", "\"AC\""};
+    auto truth = [](const std::string& op, int cmp) {  // cmp: sign of left - right
+        bool lt = op.find('<') != std::string::npos, eq = op.find('=') != std::string::npos,
+             gt = op.find('>') != std::string::npos;
+        return (cmp < 0 && lt) || (cmp == 0 && eq) || (cmp > 0 && gt);
+    };
+    std::vector<std::pair<uint16_t, std::string>> lines;
+    std::vector<std::string> want;
+    uint16_t number = 10;
+    lines.push_back({number++, "A{=}2:A%{=}2:A${=}\"AB\""});
+    for (const Left& l : lefts)
+        for (int r = 0; r < 3; ++r) {
+            std::string text = "{PRINT}";
+            std::string shown;
+            for (const char* op : ops) {
+                if (text.size() > 7) text += ";";
+                text += std::string(l.text) + op + (l.is_string ? str_right[r] : num_right[r]);
+                shown += truth(op, 1 - r) ? "-1 " : " 0 ";
+            }
+            lines.push_back({number++, with_operator_tokens(text)});
+            while (shown.back() == ' ') shown.pop_back();
+            want.push_back(shown);
+        }
+    Basic b;
+    // a few lines a run, so that the output stays on the screen
+    for (size_t first = 1; first < lines.size(); first += 12) {
+        std::vector<std::pair<uint16_t, std::string>> part = {lines[0]};
+        size_t last = std::min(first + 12, lines.size());
+        part.insert(part.end(), lines.begin() + static_cast<long>(first), lines.begin() + static_cast<long>(last));
+        b.enter("SCNCLR");
+        b.put_program(part);
+        EXPECT_EQ(b.said("RUN", 3000), std::vector<std::string>(want.begin() + static_cast<long>(first - 1),
+                                                              want.begin() + static_cast<long>(last - 1)))
+            << "lines " << lines[first].first << "-" << lines[last - 1].first;
+    }
+    // relations bind more tightly than NOT, AND and OR, less than arithmetic
+    struct Case {
+        const char* expr;
+        const char* shown;
+    } cases[] = {
+        {"NOT 1+1<=2", " 0"},  {"1 AND 1+1<=2", " 1"}, {"0 OR 1+1>=3", " 0"},
+        {"(1+1<=2)*3", "-3"},  {"1<2=-1", "-1"},        {"1+1<=3;1+3>=2;1+1<>3", "-1 -1 -1"},
+    };
+    for (const Case& c : cases) expect_printed(b, c.expr, c.shown);
+}
+
+TEST(BasicProgram, SieveCountsThePrimesBelowAThousand) {
+    Basic b;
+    b.put_program({
+        {10, "N{=}999:{DIM} F(N)"},
+        {20, "{FOR} I{=}2 {TO} N:{IF} F(I) {THEN} 40"},
+        {30, "C{=}C{+}1:{IF} I{+}I{<}{=}N {THEN} {FOR} J{=}I{+}I {TO} N {STEP} I:F(J){=}1:{NEXT}"},
+        {40, "{NEXT}:{PRINT} C"},
+    });
+    EXPECT_EQ(b.said("RUN", 6000), std::vector<std::string>{" 168"});
+}
+
 TEST(BasicDirect, PowerBindsTighterThanUnaryMinus) {
     Basic b;
     b.put_program({{10, "{PRINT} {-}2{^}2;2{^}{-}1;2{^}10;({-}2){^}3;2{^}.5"}});
