@@ -102,12 +102,11 @@ do_save:
 
 ; ["name"[,device[,secondary]]] for LOAD, SAVE and VERIFY.
 lsv_args:
-        lda #0
-        sta FNLEN
         ldx #1
         stx DOSDEV
         dex
         stx DOSSA
+        stx DOSLEN              ; no name unless one is given
         jsr CHRGOT
         beq @set
         jsr name_arg

@@ -264,8 +264,8 @@ tape_motor_irq:
 ; Operations
 
 ; First step of every entry: notes the stack so that RUN/STOP and errors can
-; end the operation from any depth (tape_fail), takes the motor over from
-; the interrupt, points TAPEBS at the buffer. tape_begin also clears ST.
+; end the operation from any depth (tape_fail), points TAPEBS at the buffer.
+; tape_begin also clears ST.
 tape_begin:
         lda #0
         sta STATUS
@@ -279,8 +279,6 @@ tape_enter:
         txa
         ldx TSTACK
         sta TSTACK
-        lda #$80
-        sta LSEM
         lda #<TBUFFER
         sta TAPEBS
         lda #>TBUFFER
@@ -486,7 +484,10 @@ set_buffer:
 
 ; Waits until PLAY is down, with "PRESS PLAY ON TAPE" (C=1: "PRESS PLAY &
 ; RECORD ON TAPE") and then "OK" if it was not; RUN/STOP ends the
-; operation. (RECORD cannot be seen.)
+; operation. (RECORD cannot be seen.) With the key down the operation takes
+; the motor over from the interrupt (LSEM bit 7), which leaves it off from
+; then on until the keys are let go; the hold is taken here, not at the start
+; of the operation, because the interrupt ends it while no key is down.
 tape_wait_play:
         lda USRPORT
         and #SENSE
@@ -510,7 +511,9 @@ tape_wait_play:
         bpl @down
         jsr PRIMM
         .byte $0d, "OK", 0
-@down:  rts
+@down:  lda #$80
+        sta LSEM
+        rts
 
 
 ; Interrupts off, screen blank, TED interrupts masked; motor on, then about

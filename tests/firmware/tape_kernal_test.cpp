@@ -551,4 +551,68 @@ TEST_F(TapeKernal, InterruptRunsTheMotorWhileAKeyIsDownUnlessATapeOperationHolds
     EXPECT_TRUE(motor_on()) << "the hold ends when the keys are let go";
 }
 
+// The hold of the motor after a tape operation, also when PLAY was pressed
+// only at "PRESS PLAY ON TAPE" (while the operation waited for it, the
+// interrupt saw no key down).
+TEST_F(TapeKernal, MotorStaysOffAfterALoadUntilTheKeysAreLetGo) {
+    const Bytes prog = tiny_program(0x1001);
+    for (bool play_first : {true, false}) {
+        SCOPED_TRACE(play_first ? "PLAY down before LOAD" : "PLAY pressed at the prompt");
+        tape_detach_image(*m);
+        attach(ctf({block_bits(header(1, 0x1001, 0x1001 + prog.size(), "P")), block_bits(prog)}));
+        said("SCNCLR");
+        keys(play_first, false);
+        type("LOAD \"P\"\n");
+        if (!play_first) {
+            ASSERT_TRUE(wait_for("PRESS PLAY ON TAPE", 50));
+            run(20);
+            keys(true, false);
+        }
+        ASSERT_TRUE(wait_idle(4000));  // with the whole wait after FOUND
+        EXPECT_EQ(output_of("LOAD \"P\"").back(), "LOADING");
+        EXPECT_EQ(memory(0x1001, prog.size()), prog);
+        for (int i = 0; i < 5; ++i) {
+            run(10);
+            EXPECT_FALSE(motor_on()) << "PLAY still down, " << 10 * i + 10 << " frames after READY.";
+        }
+        keyboard_interrupt(*m, 0x58);  // F12, pressed and let go: the file manager
+        keyboard_interrupt(*m, 0xD8);
+        run_frames(*m, host, 2);
+        EXPECT_EQ(m->loop_continuation, LoopContinuation::enter_file_manager);
+        m->loop_continuation = LoopContinuation::run_slot;
+        keys(false, false);
+        run(3);
+        EXPECT_FALSE(motor_on());
+        keys(true, false);
+        run(3);
+        EXPECT_TRUE(motor_on()) << "housekeeping again once the keys were up";
+        keys(false, false);
+        run(3);
+    }
+}
+
+// LOAD, VERIFY and SAVE without a name after a statement that had one (here
+// a LOAD from drive 8, which serves the empty test directory): any program,
+// no name.
+TEST_F(TapeKernal, LoadVerifyAndSaveWithoutANameUseNone) {
+    const Bytes prog = tiny_program(0x1001);
+    attach(ctf({block_bits(header(1, 0x1001, 0x1001 + prog.size(), "FIRST")), block_bits(prog)}));
+    const std::string named = "LOAD \"ZZ\",8";
+    EXPECT_EQ(said(named), (std::vector<std::string>{"", "SEARCHING FOR ZZ", "?FILE NOT FOUND  ERROR"}));
+    keys(true, false);
+    EXPECT_EQ(load_command("LOAD"), (std::vector<std::string>{"", "SEARCHING", "FOUND FIRST", "LOADING"}));
+    EXPECT_EQ(memory(0x1001, prog.size()), prog);
+    said(named);
+    EXPECT_EQ(load_command("VERIFY"), (std::vector<std::string>{"", "SEARCHING", "FOUND FIRST", "VERIFYING", "OK"}));
+
+    tape_detach_image(*m);
+    attach({0, 0, 1, 0, 1, 0});
+    said(named);
+    keys(true, true);
+    EXPECT_EQ(said("SAVE", 3000), (std::vector<std::string>{"", "SAVING"}));
+    const std::vector<Bytes> blocks = decoded_blocks();
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0], decoded(header(1, 0x1001, ram16(0x2D), "")));
+}
+
 }  // namespace
