@@ -35,6 +35,7 @@ MVAL    = $054B                 ; last number parsed (2 bytes)
 MDIG    = $054D                 ; digits in it
 MIDX    = $054E                 ; read position in BUF
 MDST    = $054F                 ; third address (2 bytes)
+MSTACK  = $054A                 ; stack pointer while a command runs
 MPTR    = $F1                   ; first address (zero page, 2 bytes)
 MEND    = $F3                   ; second address (zero page, 2 bytes)
 
@@ -91,6 +92,8 @@ enter:  jsr cmd_r
 
 ; Read one line and run it.
 command:
+        tsx
+        stx MSTACK              ; bad_number ends the command from any depth
         lda #$0d
         jsr CHROUT
         ldx #0
@@ -139,7 +142,12 @@ peek:   ldx MIDX
         rts
 
 ; Parse a hex number (up to 4 digits) into MVAL after blanks and commas.
-; C=0 when there was one.
+; C=0 when there was one; C=1 when the line ends instead. A number must end
+; at a blank, a comma, ')' (an operand of the assembler) or the end of the
+; line, and where a number may stand only the end of the line may stand
+; instead: anything else ("30G0", a fifth digit, a letter) ends the command
+; with "?", so that no command takes the digits before it for a whole
+; address or a missing number for one left out.
 get_hex:
         lda #0
         sta MVAL
@@ -178,10 +186,25 @@ get_hex:
         bcc @dig
 @end:   lda MDIG
         beq @none
-        clc
+        ldx MIDX
+        lda BUF,x
+        beq @ok
+        cmp #' '
+        beq @ok
+        cmp #','
+        beq @ok
+        cmp #')'
+        bne bad_number
+@ok:    clc
         rts
-@none:  sec
+@none:  jsr peek                ; C=1
+        bne bad_number
         rts
+
+bad_number:
+        ldx MSTACK
+        txs
+        jmp error
 
 ; Parse a required number into the zero-page pair at X. C=1 when missing.
 get_addr:

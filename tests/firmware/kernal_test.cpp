@@ -829,6 +829,43 @@ TEST_F(Monitor, ComparesAndHunts) {
     EXPECT_EQ(b.line(r), "3405");
 }
 
+// A number that runs into another character ("30G0", a fifth digit) or a
+// character where a number may stand makes every command answer "?" and do
+// nothing: none takes the digits before it for the whole address.
+TEST_F(Monitor, NumbersFollowedByOtherCharactersAreRefused) {
+    for (int i = 0; i < 16; ++i) b.m->mem.ram[0x3400 + i] = static_cast<uint8_t>(0x40 + i);
+    const std::vector<uint8_t> page0(b.m->mem.ram + 0x30, b.m->mem.ram + 0x40);
+    b.begin_call(0xFF52);
+    b.run(5);
+    const uint8_t pc_hi = b.ram(0x0552), pc_lo = b.ram(0x0553);
+    const char* refused[] = {
+        "M 30G0",           "M 3400 34G0",       "M 34001",           "M 3400 X",
+        "D 30G0",           "D 3400 34G0",       "F 3400 340F 1G",    "F 30G0 3400 00",
+        "T 3400 3407 35G0", "C 3400 3407 35G0",  "H 3400 340F 0G",    "H 34G0 3500 00",
+        "> 34G0 12",        "> 3400 1G",         "A 34G0 NOP",        "A 3400 LDA #1G",
+        ". 34G0  EA        NOP", "; 36G0 00 00 00 00 F8", "L \"X\",8G", "S \"X\",8,30G0,3400",
+        "G 36G0",           "G Q",
+    };
+    for (const char* command : refused) {
+        b.type(std::string(command) + "\n");
+        b.run(5);
+        const int r = find_row(command);
+        ASSERT_GE(r, 0) << command;
+        EXPECT_EQ(b.line(r + 1), "  ?") << command;
+    }
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(b.ram(static_cast<uint16_t>(0x3400 + i)), 0x40 + i) << i;
+    EXPECT_EQ(std::vector<uint8_t>(b.m->mem.ram + 0x30, b.m->mem.ram + 0x40), page0);
+    EXPECT_EQ(b.ram(0x0552), pc_hi);
+    EXPECT_EQ(b.ram(0x0553), pc_lo);
+    // commas and "$" still separate the numbers
+    b.type("M $3400,$3407\n");
+    b.run(5);
+    const int r = find_row("M $3400,$3407");
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(b.line(r + 1).substr(0, 29), ">3400 40 41 42 43 44 45 46 47");
+    EXPECT_EQ(b.line(r + 2), "");
+}
+
 TEST_F(Monitor, BreakShowsTheRegistersAndGoContinues) {
     // LDA #$42, LDX #$17, BRK, (pad), then INC $3700 and a loop
     b.start_program(0x3600, {0x58, 0xA9, 0x42, 0xA2, 0x17, 0x00, 0xEA,
