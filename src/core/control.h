@@ -11,6 +11,8 @@ enum class LoopContinuation : uint8_t {
     enter_monitor,
     enter_file_manager,
     exit_emulator,
+    ask_exit,            // the quit box (right mouse button, SysRq) at an instruction boundary
+    request_tape_image,  // the datasette started without an image: the file panel asks for one
 };
 
 struct LoopJump {

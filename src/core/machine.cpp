@@ -26,6 +26,8 @@ void machine_power_on(Machine& m) {
     m.tick_count = 0;
     m.slot_budget = 0;
     m.slots_per_tick = kSlotsPerTickStart;
+    m.run = RunControl{};
+    m.run.tape_warp = true;
     memory_power_on(m);
     install_builtin_roms(m);
     cpu_power_on(m.cpu);
@@ -86,10 +88,24 @@ void finish_instruction(Machine& m, Host& host) {
     }
 }
 
+bool tape_motor_turning(const Machine& m) {
+    return !(m.mem.port_latch & kPortMotorOff) && (m.keyboard.play || m.keyboard.record);
+}
+
+bool warp_active(const Machine& m) { return m.run.warp || (m.run.tape_warp && tape_motor_turning(m)); }
+
 void machine_frame_end(Machine& m, Host& host) {
     host.frame_end(m);
     joysticks_frame_end(m, host);
     frame_end_poll(m, host);
+    // Paused: the machine stands at this frame end. The host shows the frame
+    // and pumps input without running timer ticks, so the budget and
+    // tick_count stay as they are; the poll still turns F9, F10, F12 and the
+    // quit box into continuations, which end the pause for as long as they run.
+    while (m.run.paused && m.loop_continuation == LoopContinuation::run_slot) {
+        host.pause_wait(m);
+        frame_end_poll(m, host);
+    }
 }
 
 uint32_t frame_rate_tenths(uint32_t frames, uint32_t ticks) {
@@ -154,6 +170,14 @@ namespace {
             finish_instruction(m, host);
             run_file_manager(m, host);
             break;
+        case LoopContinuation::ask_exit:
+            finish_instruction(m, host);
+            run_quit_box(m, host);
+            break;
+        case LoopContinuation::request_tape_image:
+            finish_instruction(m, host);
+            run_tape_image_request(m, host);
+            break;
         }
     }
 }
@@ -161,9 +185,6 @@ namespace {
 }  // namespace
 
 void machine_run(Machine& m, Host& host) {
-    // The datasette's request for a tape image runs the file panel from
-    // inside a processor-port access.
-    FileManagerHostScope file_panel_host(m, host);
     for (;;) {
         try {
             run_loop(m, host);

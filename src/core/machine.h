@@ -23,6 +23,19 @@ class Host;
 constexpr uint8_t kHostConfigStart = 0x4C;
 constexpr uint16_t kSlotsPerTickStart = 24;  // 100 % speed
 
+// How the desktop runs the machine: pause, warp and the requests the
+// frame-end poll turns into loop continuations. Not machine state: a
+// snapshot neither stores nor restores it.
+enum QuitRequest : uint8_t { kQuitNone, kQuitAsk, kQuitAbort };
+struct RunControl {
+    bool paused;                // Pause: no slot runs, the clock stands still
+    bool warp;                  // F6: no pacing, sound muted
+    bool tape_warp;             // Shift+F6: warp while the datasette motor turns (on at start)
+    bool pause_key;             // the host's Pause key since the last poll
+    uint8_t quit_request;       // QuitRequest: the box asked for since the last poll
+    bool quit_box_open;
+};
+
 struct Machine {
     // Loop and statistics
     LoopContinuation loop_continuation;
@@ -48,7 +61,13 @@ struct Machine {
     TapeDeck tape;
     MonitorState monitor;
     FileManagerState file_manager;
+    RunControl run;
 };
+
+// Warp by the hot key, or by the tape rule: the datasette's motor turns
+// (port bit 3 low with PLAY or RECORD down), recording included.
+bool warp_active(const Machine& m);
+bool tape_motor_turning(const Machine& m);
 
 // Power-on state of every record (RAM cleared, start values everywhere).
 // The ROM images are filled with the built-in firmware.

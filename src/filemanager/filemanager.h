@@ -71,20 +71,18 @@ void file_manager_start(Machine& m, Host& host);
 // returns when the user goes back to the emulation.
 void run_file_manager(Machine& m, Host& host);
 
-// While it exists, the datasette's request for a tape image (which comes from
-// inside a processor-port access, where no Host is at hand) runs the file
-// panel on this machine and host. machine_run holds one.
-class FileManagerHostScope {
-public:
-    FileManagerHostScope(Machine& m, Host& host);
-    ~FileManagerHostScope();
-    FileManagerHostScope(const FileManagerHostScope&) = delete;
-    FileManagerHostScope& operator=(const FileManagerHostScope&) = delete;
+// The datasette's request for a tape image, from the main loop (after
+// finish_instruction) once the deck asked for it: the message box and the
+// file panel until an image is attached or PLAY is let go.
+void run_tape_image_request(Machine& m, Host& host);
 
-private:
-    Machine* previous_machine_;
-    Host* previous_host_;
-};
+// The quit box "QUIT? (Y/N)" for the right mouse button and SysRq
+// (m.run.quit_request): Y or Enter leaves through jump_to_exit (with the
+// "aborted" line for SysRq), anything else goes back. run_quit_box runs it
+// from the main loop (after finish_instruction) over a blank text screen;
+// serve_quit_request from a waiting front end, over its screen.
+void run_quit_box(Machine& m, Host& host);
+void serve_quit_request(Machine& m, Host& host);
 
 // A Commodore code as a glyph of the 256-glyph machine font (0-127 character
 // set 1, 128-255 set 2) for cbm_charset 1 or 2.

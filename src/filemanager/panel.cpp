@@ -59,8 +59,6 @@ constexpr const char* kPanelHelp[kHelpLines] = {
 // The patterns of the file types, compared by their first two characters.
 constexpr char kTypePrefixes[kFileTypes][3] = {"C2", "CT", "D6", "PR", "P0", "S0", "U0", "R0", "D0"};
 
-Machine* g_scope_machine = nullptr;
-Host* g_scope_host = nullptr;
 
 // --- The screen ---
 
@@ -466,35 +464,33 @@ void run_file_manager(Machine& m, Host& host) {
     m.loop_continuation = LoopContinuation::run_slot;
 }
 
-FileManagerHostScope::FileManagerHostScope(Machine& m, Host& host)
-    : previous_machine_(g_scope_machine), previous_host_(g_scope_host) {
-    g_scope_machine = &m;
-    g_scope_host = &host;
-}
-
-FileManagerHostScope::~FileManagerHostScope() {
-    g_scope_machine = previous_machine_;
-    g_scope_host = previous_host_;
-}
-
-// The datasette's request: the panel run modally from inside the processor-
-// port access that started the motor, after the message box. One round per
-// call; the deck calls again while no image is attached. When the user
-// lets PLAY go meanwhile (Scroll Lock works in the panel too) there is
-// nothing to play: false tells the deck to run this motor start without a
-// cassette, instead of asking for ever.
+// The datasette's request, deferred: the deck calls it from inside the
+// processor-port access that started the motor, where no Host is at hand,
+// so it only asks the loop for the request and lets this motor start run
+// without a cassette. At the next instruction boundary the loop runs
+// run_tape_image_request; an image attached there re-arms the deck, whose
+// next port read starts the tape. A front end stepping the machine (the
+// Monitor's run commands) gets no request: the tape turns without a cassette.
 bool file_panel_request_tape_image(Machine& m) {
-    if (g_scope_machine != &m || !g_scope_host || m.file_manager.modal) return false;
-    Host& host = *g_scope_host;
-    struct ModalFlag {
-        FileManagerState& fm;
-        explicit ModalFlag(FileManagerState& f) : fm(f) { fm.modal = true; }
-        ~ModalFlag() { fm.modal = false; }
-    } modal(m.file_manager);
-    enter(m, host);
-    show_tape_request_message(m, host);
-    full_redraw(m, host);
-    panel_loop(m, host);
-    leave(m, host);
-    return m.keyboard.play;
+    if (!m.frontend_active && !m.file_manager.modal) m.loop_continuation = LoopContinuation::request_tape_image;
+    return false;
+}
+
+// The message box, then the file panel, again while no image is attached;
+// letting PLAY go (Scroll Lock works in the panel) ends the request, so the
+// user is never held in it.
+void run_tape_image_request(Machine& m, Host& host) {
+    FileManagerState& fm = m.file_manager;
+    fm.modal = true;
+    while (!tape_image_attached(m) && m.keyboard.play) {
+        enter(m, host);
+        show_tape_request_message(m, host);
+        full_redraw(m, host);
+        panel_loop(m, host);
+        leave(m, host);
+    }
+    fm.modal = false;
+    // The slot's cycle left by finish_instruction runs before the next slot.
+    step_one_cycle(m);
+    m.loop_continuation = LoopContinuation::run_slot;
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "host/textscreen.h"
+#include "input/hot_keys.h"
 
 struct Machine;
 
@@ -32,6 +33,18 @@ public:
     // The headless host instead delivers its next scripted key and, when the
     // script is exhausted, ends the run with jump_to_exit().
     virtual void idle(Machine& m) = 0;
+
+    // The machine is paused at a frame end (m.run.paused): show the frame,
+    // pump host events, wait briefly. No timer tick runs, so neither the
+    // budget nor tick_count grows and the clock has no backlog afterwards.
+    // The headless host delivers its next scripted key at once instead and,
+    // when the script is exhausted, ends the run with jump_to_exit().
+    virtual void pause_wait(Machine& m) { idle(m); }
+
+    // A hot key acted (after the machine's own part, for example the warp
+    // flag toggled): the host's own actions (screenshot, full screen,
+    // picture view) and its labels.
+    virtual void hot_key(Machine& m, HotAction action) { (void)m; (void)action; }
 
     // Keyboard lock keys. The host's states at start-up in the BIOS flag
     // positions (bit 4 Scroll Lock, bit 5 Num Lock, bit 6 Caps Lock); the

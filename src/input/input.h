@@ -119,10 +119,13 @@ void input_start(Machine& m, Host& host);
 void input_shutdown(Machine& m, Host& host);
 
 // Host keyboard event: one set-1 scan-code byte (E0 prefixes included).
-// The abort key (SysRq released) leaves through jump_to_exit().
+// The abort key (SysRq released) asks for the quit box (RunControl).
 void keyboard_interrupt(Machine& m, uint8_t scan_code);
 // Ctrl-Break on the host (counted for the Monitor, never stops anything).
 void keyboard_ctrl_break(Machine& m);
+// The host's Pause key (without Ctrl), which has no set-1 code of its own:
+// the next frame-end poll toggles the pause.
+void keyboard_pause_key(Machine& m);
 // Front ends: take the next queued key; false when the queue is empty.
 bool host_key_pop(Machine& m, HostKey& key);
 // Front ends: queue a key (the keyboard handler's pass-to-host path).

@@ -42,7 +42,7 @@ const uint8_t kScanCodeTable[kScanCodeTableSize] = {
     F1, F2, F3,                                       // $3B-$3D F1-F3
     HELP,                                             // $3E F4
     HOT,                                              // $3F F5
-    NONE, NONE, NONE,                                 // $40-$42 F6-F8
+    HOT, HOT, HOT,                                    // $40-$42 F6-F8
     HOT, HOT,                                         // $43 F9, $44 F10
     NONE, NONE,                                       // $45 Num Lock, $46 Scroll Lock
     HOME,                                             // $47 keypad 7 / Home
@@ -81,11 +81,10 @@ void press(Keyboard& k, uint8_t entry) { k.matrix[entry >> 3] &= static_cast<uin
 void release(Keyboard& k, uint8_t entry) { k.matrix[entry >> 3] |= static_cast<uint8_t>(1u << (entry & 7)); }
 void toggle(Keyboard& k, uint8_t entry) { k.matrix[entry >> 3] ^= static_cast<uint8_t>(1u << (entry & 7)); }
 
-[[noreturn]] void abort_emulator(Machine& m) {
-    // The handler runs on the main thread, inside the emulator's own code:
-    // leave through the loop's exit with the "aborted" line.
-    m.aborted = true;
-    jump_to_exit();
+// SysRq asks first: the quit box, whose yes leaves with the "aborted" line.
+// The frame-end poll or the waiting front end opens it.
+void request_abort(Machine& m) {
+    if (!m.run.quit_box_open) m.run.quit_request = kQuitAbort;
 }
 
 // The lock and abort keys, acted on in every state. Returns true when the
@@ -99,7 +98,8 @@ bool lock_key(Machine& m, uint8_t code) {
         set_leds(m);
         return true;
     case kCodeSysRq | kBreakBit:
-        abort_emulator(m);
+        request_abort(m);
+        return true;
     case kCodeNumLock | kBreakBit:
         k.record = !k.record;
         k.play = k.record;
@@ -144,7 +144,7 @@ void keyboard_interrupt(Machine& m, uint8_t code) {
     if (m.frontend_active) {
         if (lock) return;
         if (code == kCodeScrollLock || code == kCodeNumLock) return;
-        if (code == kCodeSysRq) abort_emulator(m);
+        if (code == kCodeSysRq) return;
         host_keyboard_handler(m, code, previous == kPrefixE0);
         return;
     }
@@ -183,6 +183,8 @@ void set_leds(Machine& m) {
     k.host_flags = static_cast<uint8_t>((k.host_flags & ~(kLockPlay | kLockRecord | kLockShift)) |
                                         keyboard_lock_state(m));
 }
+
+void keyboard_pause_key(Machine& m) { m.run.pause_key = true; }
 
 void keyboard_release_all(Machine& m) {
     Keyboard& k = m.keyboard;

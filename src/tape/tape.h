@@ -119,14 +119,14 @@ bool tape_image_attached(const Machine& m);
 // The deck's copy of the attached image's header is not touched.
 bool tape_create_empty_image(const char* path);
 
-// The file panel run modally for the datasette: called when the machine
-// starts the tape and no image is attached. One round: show "ASSIGN A FILE
-// FOR THE CBM DEVICE #1", wait for a key or a click, run the file panel so
-// that the user can attach a CTF (tape_attach_image). The deck asks again
-// while it returns true and no image is attached. False (no panel can be
-// run, or there is no reason to ask any more) makes the deck give up for
-// this motor run: the tape turns without a cassette (nothing plays or
-// records). Provided by the file manager.
+// The datasette's request for an image: called when the machine starts the
+// tape and no image is attached. The file manager asks the main loop to show
+// "ASSIGN A FILE FOR THE CBM DEVICE #1" and the file panel at the next
+// instruction boundary (no Host is at hand inside a port access) and returns
+// false: the tape turns without a cassette for now (nothing plays or
+// records). An image attached there re-arms the deck (tape_attach_image),
+// so the next port read starts it. The deck asks again while it returns
+// true and no image is attached. Provided by the file manager.
 bool file_panel_request_tape_image(Machine& m);
 
 // --- CTF format helpers (on any open image file) ---

@@ -16,30 +16,49 @@ void start_motor(Machine& m) {
     write_byte(m, 0x0001, static_cast<uint8_t>(m.mem.port_latch & ~kPortMotorOff));
 }
 
+// The deck only asks: the loop runs the request at the next instruction
+// boundary, with the Host it passes (none is kept anywhere).
+TEST_F(EntryTest, TheMotorStartAsksTheLoopAndTheTapeTurnsWithoutACassetteMeanwhile) {
+    m.keyboard.play = true;
+    start_motor(m);
+    EXPECT_EQ(m.loop_continuation, LoopContinuation::request_tape_image);
+    EXPECT_FALSE(tape_image_attached(m));
+    EXPECT_FALSE(m.frontend_active);
+    EXPECT_FALSE(host.text.shown);
+
+    // A front end stepping the machine (the Monitor's run commands) gets no request.
+    m.loop_continuation = LoopContinuation::run_slot;
+    write_byte(m, 0x0001, static_cast<uint8_t>(m.mem.port_latch | kPortMotorOff));
+    m.frontend_active = true;
+    start_motor(m);
+    EXPECT_EQ(m.loop_continuation, LoopContinuation::run_slot);
+}
+
 TEST_F(EntryTest, TheTapeAsksForAnImageUntilOneIsAttached) {
     write("A.CTF", {0, 0, 1, 0, 1, 0});
-    write_byte(m, 0x0001, static_cast<uint8_t>(m.mem.port_latch | kPortMotorOff));
     m.keyboard.play = true;
-    const CpuCore cpu = m.cpu;
-    FileManagerHostScope scope(m, host);
+    start_motor(m);
     // The message box first; any key, then the panel. Esc without an image:
     // the box again; then the image is attached with F7 and Esc goes back.
     host.type("x{ESC}");
     host.type("x" + keys_to("A.CTF") + "{F7}{ESC}");
-    start_motor(m);
+    run_tape_image_request(m, host);
     EXPECT_TRUE(tape_image_attached(m));
     EXPECT_FALSE(m.frontend_active);
     EXPECT_FALSE(host.text.shown);
-    EXPECT_EQ(m.cpu.PC, cpu.PC);               // the machine did not move on
-    EXPECT_EQ(m.cpu.next_step, cpu.next_step);
     EXPECT_FALSE(m.file_manager.modal);
+    EXPECT_EQ(m.loop_continuation, LoopContinuation::run_slot);
+    // The deck is armed again: the next port read prepares the image.
+    EXPECT_FALSE(m.tape.prepared);
+    read_byte(m, 0x0001);
+    EXPECT_TRUE(m.tape.prepared);
 }
 
 TEST_F(EntryTest, TheRequestShowsItsMessageOverThePanel) {
     m.keyboard.play = true;
-    FileManagerHostScope scope(m, host);
+    start_motor(m);
     try {
-        start_motor(m);
+        run_tape_image_request(m, host);
     } catch (const LoopJump&) {                // the script ends while the box waits
     }
     EXPECT_EQ(cells(8, 16, 50), "ASSIGN A FILE FOR THE CBM DEVICE #1");
@@ -49,18 +68,30 @@ TEST_F(EntryTest, TheRequestShowsItsMessageOverThePanel) {
 
 TEST_F(EntryTest, LettingPlayGoEndsTheRequest) {
     m.keyboard.play = true;
-    FileManagerHostScope scope(m, host);
-    host.type("x{SCROLLLOCK}{ESC}");           // Scroll Lock is PLAY: released
     start_motor(m);
+    host.type("x{SCROLLLOCK}{ESC}");           // Scroll Lock is PLAY: released
+    run_tape_image_request(m, host);
     EXPECT_FALSE(m.keyboard.play);
     EXPECT_FALSE(tape_image_attached(m));
     EXPECT_FALSE(m.frontend_active);
 }
 
-TEST_F(EntryTest, WithoutAHostTheTapeTurnsWithoutACassette) {
+TEST_F(EntryTest, LoadWithPlayDownAsksForTheTapeFromTheRunningMachine) {
+    // The firmware starts the motor; the loop shows the request; the image
+    // attached there plays, and the emulation goes on.
+    write("A.CTF", {0, 0, 1, 0, 1, 0});
+    machine_power_on(m);
+    m.joysticks.mouse_present = true;
+    start_in(dir);
+    machine_reset(m);
     m.keyboard.play = true;
-    start_motor(m);                            // no FileManagerHostScope: nothing to show
-    EXPECT_FALSE(tape_image_attached(m));
+    std::string error;
+    ASSERT_TRUE(host.typist().add("LOAD\n", 100, error)) << error;
+    host.type("x" + keys_to("A.CTF") + "{F7}{ESC}");
+    host.set_frame_limit(400);
+    machine_run(m, host);
+    EXPECT_TRUE(tape_image_attached(m));
+    EXPECT_GE(host.frames(), 400u);
     EXPECT_FALSE(m.frontend_active);
 }
 

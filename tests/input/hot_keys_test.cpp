@@ -99,10 +99,13 @@ TEST_F(InputTest, MouseButtonsActWhileHeldAndOnlyWithAMouse) {
     poll();
     EXPECT_EQ(m().loop_continuation, LoopContinuation::enter_file_manager);
 
+    // The right button asks first: the quit box at the next instruction boundary.
     m().loop_continuation = LoopContinuation::run_slot;
     host_.set_mouse_buttons(0x02);
     poll();
-    EXPECT_EQ(m().loop_continuation, LoopContinuation::exit_emulator);
+    EXPECT_EQ(m().loop_continuation, LoopContinuation::ask_exit);
+    EXPECT_EQ(m().run.quit_request, kQuitAsk);
+    m().run.quit_request = kQuitNone;  // as the box does when it closes
 
     // The left button is refused like F12 while the tape runs; a pressed
     // button still ends the poll, so a released hot key waits.

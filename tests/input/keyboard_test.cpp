@@ -176,22 +176,30 @@ TEST_F(InputTest, LockKeysActWhileAFrontEndIsActiveAndAreNotQueued) {
     EXPECT_FALSE(host_key_pop(m(), key));
 }
 
-TEST_F(InputTest, SysRqReleaseAbortsInEveryStateAndItsPressOnlyInAFrontEnd) {
+TEST_F(InputTest, SysRqReleaseAsksForTheQuitBoxInEveryState) {
+    // The press does nothing, the release asks; the frame-end poll opens the
+    // box while emulating, a waiting front end opens it over its screen.
     send({0x54});
+    EXPECT_EQ(m().run.quit_request, kQuitNone);
+    send({0xD4});
+    EXPECT_EQ(m().run.quit_request, kQuitAbort);
     EXPECT_FALSE(m().aborted);
-    try {
-        send({0xD4});
-        FAIL() << "no abort";
-    } catch (const LoopJump& jump) {
-        EXPECT_EQ(jump.target, LoopContinuation::exit_emulator);
-    }
-    EXPECT_TRUE(m().aborted);
+    poll();
+    EXPECT_EQ(m().loop_continuation, LoopContinuation::ask_exit);
 
     input_power_on(m());
-    m().aborted = false;
+    m().run.quit_request = kQuitNone;
     m().frontend_active = true;
-    EXPECT_THROW(send({0x54}), LoopJump);
-    EXPECT_TRUE(m().aborted);
+    send({0x54, 0xD4});
+    EXPECT_EQ(m().run.quit_request, kQuitAbort);
+    HostKey key;
+    EXPECT_FALSE(host_key_pop(m(), key)) << "SysRq is not a front-end key";
+
+    // While the box is open a second SysRq asks for nothing more.
+    m().run.quit_request = kQuitNone;
+    m().run.quit_box_open = true;
+    send({0x54, 0xD4});
+    EXPECT_EQ(m().run.quit_request, kQuitNone);
 }
 
 TEST_F(InputTest, FrontEndsGetKeysWithCharactersAndTheMatrixStaysUp) {

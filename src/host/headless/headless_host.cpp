@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "core/machine.h"
+#include "filemanager/filemanager.h"
 #include "host/png.h"
+#include "host/screenshot.h"
 #include "host/wav.h"
 
 void HeadlessHost::wait_for_budget(Machine& m) {
@@ -42,8 +44,7 @@ void HeadlessHost::frame_end(Machine& m) {
         std::stable_sort(script_.begin(), script_.end(),
                          [](const ScriptedKey& a, const ScriptedKey& b) { return a.frame < b.frame; });
     }
-    while (next_key_ < script_.size() && script_[next_key_].frame <= frames_)
-        keyboard_interrupt(m, script_[next_key_++].scan_code);
+    while (next_key_ < script_.size() && script_[next_key_].frame <= frames_) deliver(m, script_[next_key_++]);
     typist_.frame_end(m, frames_);
     leds_ = keyboard_leds(m);
     if (frame_limit_ != 0 && frames_ >= frame_limit_)
@@ -54,9 +55,36 @@ void HeadlessHost::idle(Machine& m) {
     // A front end waits: the script goes on with its next key whatever its
     // frame; with nothing left to type the run is over.
     uint32_t next_frame = next_key_ < script_.size() ? script_[next_key_].frame : UINT32_MAX;
-    if (typist_.idle(m, next_frame)) return;
+    if (!typist_.idle(m, next_frame)) {
+        if (next_key_ >= script_.size()) jump_to_exit();
+        deliver(m, script_[next_key_++]);
+    }
+    serve_quit_request(m, *this);
+}
+
+void HeadlessHost::pause_wait(Machine& m) {
+    // No tick, no frame: the script goes on with its next key whatever its
+    // frame; with nothing left the run is over.
+    ++pause_waits_;
     if (next_key_ >= script_.size()) jump_to_exit();
-    keyboard_interrupt(m, script_[next_key_++].scan_code);
+    deliver(m, script_[next_key_++]);
+}
+
+void HeadlessHost::hot_key(Machine& m, HotAction action) {
+    hot_keys_seen_.push_back(action);
+    if (action != HotAction::screenshot) return;
+    std::string name;
+    if (save_numbered_screenshot(screenshot_directory(), m, name))
+        print_line(("tedbox: screenshot " + name).c_str());
+    else
+        print_line("tedbox: the screenshot could not be written");
+}
+
+void HeadlessHost::deliver(Machine& m, const ScriptedKey& key) {
+    if (key.pause)
+        keyboard_pause_key(m);
+    else
+        keyboard_interrupt(m, key.scan_code);
 }
 
 void HeadlessHost::print_line(const char* line) {

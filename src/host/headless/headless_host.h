@@ -16,6 +16,7 @@
 struct ScriptedKey {
     uint32_t frame;             // delivered at the end of this frame
     uint8_t scan_code;          // one set-1 byte (E0 prefixes are bytes of their own)
+    bool pause;                 // the Pause key instead (it has no set-1 code)
 };
 
 class HeadlessHost : public Host {
@@ -23,15 +24,25 @@ public:
     void wait_for_budget(Machine& m) override;
     void frame_end(Machine& m) override;
     void idle(Machine& m) override;
+    void pause_wait(Machine& m) override;
+    void hot_key(Machine& m, HotAction action) override;
     void print_line(const char* line) override;
     void opl_write(uint8_t reg, uint8_t value) override;
 
     // Stop the machine (as closing the window does) after this many frames; 0 = never.
     void set_frame_limit(uint32_t frames) { frame_limit_ = frames; }
     void schedule_key(uint32_t frame, uint8_t scan_code) {
-        script_.push_back({frame, scan_code});
+        script_.push_back({frame, scan_code, false});
         sorted_ = false;
     }
+    // The Pause key at the end of the given frame, in order with the keys.
+    void schedule_pause(uint32_t frame) {
+        script_.push_back({frame, 0, true});
+        sorted_ = false;
+    }
+    // Times the paused machine waited, and the hot keys seen by the host.
+    uint32_t pause_waits() const { return pause_waits_; }
+    const std::vector<HotAction>& hot_keys_seen() const { return hot_keys_seen_; }
     // Run an action on the machine at the end of the given frame (1 = the
     // first), before that frame's scripted keys.
     void at_frame(uint32_t frame, std::function<void(Machine&)> action) {
@@ -81,7 +92,11 @@ public:
     bool write_audio_wav(const char* path) const;
 
 private:
+    void deliver(Machine& m, const ScriptedKey& key);
+
     uint32_t frame_limit_ = 0;
+    uint32_t pause_waits_ = 0;
+    std::vector<HotAction> hot_keys_seen_;
     uint32_t frames_ = 0;
     size_t next_key_ = 0;
     bool echo_ = false;
