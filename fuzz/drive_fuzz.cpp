@@ -150,6 +150,8 @@ void fuzz_image(World& w, Bus& bus, const uint8_t* data, size_t size) {
     bus.load("$*=S");
     bus.open(3, "?*,S,R");
     bus.read(3);
+    bus.open(4, "*,R");
+    bus.read(4);
     bus.command("S:A*");
     bus.command("V");
     bus.open(15, "B-A 0 18 0");
@@ -183,6 +185,11 @@ void fuzz_header_file(World& w, Bus& bus, const uint8_t* data, size_t size) {
     bus.open(3, "*,A");
     bus.write(3, "more");
     bus.close(3);
+    bus.open(4, "*,R");
+    bus.read(4);
+    bus.open(4, "WRITTEN,W");
+    bus.write(4, "written");
+    bus.close(4);
     bus.load("$");
     bus.command("S:*");
 }

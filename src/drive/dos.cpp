@@ -107,42 +107,44 @@ uint8_t parse_file_name(DriveUnit& d) {
         i = 2;
     }
     for (; i < n && b[i] != ','; ++i) add_name_char(p, b[i]);
-    if (i >= n) return MSG_00_OK;
-    ++i;  // after the first ','
-    if (i >= n) return MSG_00_OK;
-    uint16_t mode_at;
-    switch (b[i]) {
-    case 'S':
-    case 'P':
-    case 'U':
-    case 'D':
-        p.type_letter = static_cast<char>(b[i]);
-        for (mode_at = i + 1; mode_at < n && b[mode_at] != ','; ++mode_at) {
+    // Up to two parameters follow, each read by its first letter, type and
+    // mode in either order: S, P, U, D set the type; R, M (a read as well),
+    // W and A the mode. Two of a kind, or any other letter, are a syntax
+    // error. The first may be empty (",,W"); whatever follows the second is
+    // ignored. L comes first and ends the parameters, since the byte after
+    // ",L," is a relative file's record length and may be anything; so does
+    // an A that comes first, which needs no type.
+    for (int param = 0; param < 2 && i < n; ++param) {
+        ++i;  // the comma
+        if (i >= n) break;
+        const uint8_t c = b[i];
+        if (param == 0 && c == ',') continue;
+        switch (c) {
+        case 'S':
+        case 'P':
+        case 'U':
+        case 'D':
+            if (p.type_letter != 'X') return MSG_30_SYNTAX_ERROR;
+            p.type_letter = static_cast<char>(c);
+            break;
+        case 'L':
+            if (param > 0) return MSG_30_SYNTAX_ERROR;
+            p.type_letter = 'R';
+            p.record_length = i + 2 < n ? b[i + 2] : 0;
+            return MSG_00_OK;
+        case 'R':
+        case 'M':
+        case 'W':
+        case 'A':
+            if (p.mode_letter != 'X') return MSG_30_SYNTAX_ERROR;
+            p.mode_letter = c == 'M' ? 'R' : static_cast<char>(c);
+            if (c == 'A' && param == 0) return MSG_00_OK;
+            break;
+        default: return MSG_30_SYNTAX_ERROR;
         }
-        if (mode_at >= n) return MSG_00_OK;
-        ++mode_at;
-        break;
-    case 'L':
-        // ",L," and one byte holding the record length
-        p.type_letter = 'R';
-        p.record_length = i + 2 < n ? b[i + 2] : 0;
-        return MSG_00_OK;
-    case 'A':
-        p.type_letter = 'A';
-        return MSG_00_OK;
-    case ',':
-        mode_at = i + 1;
-        break;
-    default:
-        return MSG_30_SYNTAX_ERROR;
+        while (i < n && b[i] != ',') ++i;  // the rest of the parameter's word
     }
-    if (mode_at >= n) return MSG_00_OK;
-    switch (b[mode_at]) {
-    case 'R':
-    case 'M': p.mode_letter = 'R'; return MSG_00_OK;
-    case 'W': p.mode_letter = 'W'; return MSG_00_OK;
-    default: return MSG_30_SYNTAX_ERROR;
-    }
+    return MSG_00_OK;
 }
 
 // Closes whatever file a slot still holds open, as CLOSE would.
@@ -371,16 +373,22 @@ void open_channel(Machine& m, int unit) {
         return;
     }
     for (int pass = 0; pass < 2; ++pass) {
-        if (p.type_letter == 'A') {
-            st.open_append(m, unit, s);
-        } else if (p.type_letter == 'R') {
+        if (p.type_letter == 'R') {
             st.open_relative(m, unit, s);
-        } else if (p.mode_letter == 'R') {
-            st.open_read(m, unit, s);
+        } else if (p.mode_letter == 'A') {
+            st.open_append(m, unit, s);
         } else if (p.mode_letter == 'W') {
+            // A data channel writes a sequential file unless the name gives a type.
+            if (p.type_letter == 'X') d.parsed.type_letter = 'S';
             st.open_write(m, unit, s);
+        } else if (p.mode_letter == 'R' && p.type_letter != 'X') {
+            st.open_read(m, unit, s);
         } else {
-            // Neither: the file must exist; its own type decides.
+            // No mode, or a read of any type: the file must exist, and its
+            // own type decides. A relative file found by a read without a
+            // type thus opens as relative, as it does by its name alone: it
+            // delivers the same bytes from its first record on, and the P
+            // command still positions it. (Images refuse relative files.)
             const char type = st.find_type(m, unit);
             if (!type) {
                 set_drive_error(m, unit, MSG_62_FILE_NOT_FOUND);

@@ -94,8 +94,8 @@ struct ParsedName {
     uint8_t name_length;        // characters kept: a longer name is cut to its first 16
     uint8_t name2[kNameBytes];  // second name of R, C and N
     uint8_t name2_length;
-    char type_letter;           // 'X' none, 'S', 'P', 'U', 'D', 'R' relative, 'A' append
-    char mode_letter;           // 'X' none, 'R', 'W'
+    char type_letter;           // 'X' none, 'S', 'P', 'U', 'D', 'R' relative
+    char mode_letter;           // 'X' none, 'R' (also for M), 'W', 'A' append
     uint8_t record_length;
     bool replace;               // "@:" prefix
     uint8_t wildcards;          // '*' and '?' in the name

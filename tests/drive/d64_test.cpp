@@ -138,6 +138,33 @@ TEST_F(D64Test, SavedFilesReadBackByPeerTools) {
     EXPECT_NE(cc.find("358 blocks free."), std::string::npos) << cc;  // 664 - 1 - 1 - 2 - 2 - 300
 }
 
+// Files written on data channels with a mode and no type, or the mode
+// before the type: cc1541 lists each with its type, cbmconvert extracts it.
+TEST_F(D64Test, FilesWrittenByModeAreReadByPeerTools) {
+    need("cbmconvert");
+    need("cc1541");
+    attach_formatted();
+    const char* names[] = {"0:NOTES,W", "CODE,W,P", "EXTRA,W,U"};
+    std::vector<Bytes> contents;
+    for (int i = 0; i < 3; ++i) {
+        contents.push_back(program(0x1001, 300 + 10 * i, static_cast<uint8_t>(i)));
+        EXPECT_EQ(bus.open(2, names[i]), 0) << names[i];
+        EXPECT_EQ(bus.write(2, contents.back()), 0) << names[i];
+        EXPECT_EQ(bus.close(2), 0) << names[i];
+        EXPECT_EQ(bus.status(), "00, OK,00,00") << names[i];
+    }
+    drive_detach_image(m, 0);
+    EXPECT_EQ(parse_cc1541_listing(cc1541_listing("DISK.D64")),
+              std::vector<PeerEntry>({{2, "notes", "seq"}, {2, "code", "prg"}, {2, "extra", "usr"}}));
+    const auto extracted = extract("DISK.D64");
+    ASSERT_EQ(extracted.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        bool found = false;
+        for (const auto& [name, bytes] : extracted) found = found || bytes == contents[i];
+        EXPECT_TRUE(found) << names[i] << " not extracted byte for byte";
+    }
+}
+
 TEST_F(D64Test, ImagesMadeByCc1541AreReadByOurDos) {
     need("cc1541");
     // Enough files for a directory of several sectors, so that its chain

@@ -1,6 +1,8 @@
 // The drive DOS: the command channel's commands and their status messages
 // on both storages, the life of errors on a channel, and the read and write
 // paths of channels in each mode.
+#include <algorithm>
+
 #include "drive_fixture.h"
 #include "listing.h"
 
@@ -183,6 +185,149 @@ TEST_F(DosTest, FileNameSyntax) {
         bus.init();
     }
     EXPECT_TRUE(dir.exists("NEWFILE.S00"));
+}
+
+// The parameters after a name, each read by its first letter, type and mode
+// in either order (C programs open with "NAME,R", "NAME,W" and "NAME,A"), on
+// a drive holding the sequential file DATA and the program PROG. What each
+// form does: the bytes it reads, the file it writes (its type as the listing
+// shows it, and on PC files the extension), or the data it appends.
+TEST_F(DosTest, FileNameTypesAndModesInEitherOrder) {
+    enum Effect { NONE, READS_DATA, READS_PROG, WRITES_SEQ, WRITES_PRG, WRITES_USR, APPENDS };
+    struct Case {
+        const char* name;
+        uint8_t sa;
+        Effect effect;
+        const char* status;
+        const char* on_image = nullptr;  // when it differs
+    };
+    const char* ok = "00, OK,00,00";
+    const char* syntax = "30, SYNTAX ERROR,00,00";
+    const char* refused = "75, CMD NOT SUPPORTED,00,00";
+    const Case cases[] = {
+        // Reading: a mode without a type reads a file of any type.
+        {"DATA,R", 2, READS_DATA, ok},
+        {"0:DATA,R", 6, READS_DATA, ok},
+        {"PROG,R", 2, READS_PROG, ok},
+        {"DATA,M", 3, READS_DATA, ok},
+        {"DATA,READ", 2, READS_DATA, ok},
+        {"DATA,R,S", 2, READS_DATA, ok},
+        {"PROG,R,P", 2, READS_PROG, ok},
+        {"DATA,R", 0, READS_DATA, ok},
+        {"MISSING,R", 2, NONE, "62, FILE NOT FOUND,00,00"},
+        // Reading, as before: a type and a mode, a type alone, nothing.
+        {"DATA,S,R", 2, READS_DATA, ok},
+        {"PROG,P,R", 2, READS_PROG, ok},
+        {"DATA,S,M", 2, READS_DATA, ok},
+        {"DATA,,R", 2, READS_DATA, ok},
+        {"DATA,S", 2, READS_DATA, ok},
+        {"PROG,P", 2, READS_PROG, ok},
+        {"DATA", 2, READS_DATA, ok},
+        // Writing: a data channel writes a sequential file unless the name
+        // gives another type; channel 1 writes a program.
+        {"NEW,W", 2, WRITES_SEQ, ok},
+        {"0:NEW,W", 5, WRITES_SEQ, ok},
+        {"NEW,W,S", 2, WRITES_SEQ, ok},
+        {"NEW,W,P", 2, WRITES_PRG, ok},
+        {"NEW,WRITE,USR", 2, WRITES_USR, ok},
+        {"NEW,S,W", 2, WRITES_SEQ, ok},
+        {"NEW,P,W", 2, WRITES_PRG, ok},
+        {"NEW,U,W", 2, WRITES_USR, ok},
+        {"NEW,S,W,MORE", 2, WRITES_SEQ, ok},
+        {"NEW,W", 1, WRITES_PRG, ok},
+        {"NEW,S", 1, WRITES_SEQ, ok},
+        {"NEW", 1, WRITES_PRG, ok},
+        {"DATA,W", 2, NONE, "63, FILE EXISTS,00,00"},
+        {"NEW*,W", 2, NONE, "33, SYNTAX ERROR,00,00"},
+        // Appending (PC files only).
+        {"DATA,A", 2, APPENDS, ok, refused},
+        {"DATA,S,A", 2, APPENDS, ok, refused},
+        {"DATA,A,S", 2, APPENDS, ok, refused},
+        {"MISSING,A", 2, NONE, "62, FILE NOT FOUND,00,00", refused},
+        // Letters that are neither, two types, two modes, a mode and ",L,".
+        {"DATA,Q", 2, NONE, syntax},
+        {"DATA,S,X", 2, NONE, syntax},
+        {"DATA,R,X", 2, NONE, syntax},
+        {"DATA,S,P", 2, NONE, syntax},
+        {"DATA,R,W", 2, NONE, syntax},
+        {"DATA,S,,R", 2, NONE, syntax},
+        {"DATA,W,L,\x14", 2, NONE, syntax},
+    };
+    const Bytes data = bytes_of("seq data"), prog = program(0x1001, 5);
+    for (bool image : {false, true}) {
+        for (const Case& c : cases) {
+            for (const auto& e : std::filesystem::directory_iterator(dir.path)) std::filesystem::remove_all(e.path());
+            fresh(image);
+            ASSERT_EQ(bus.save("DATA,S", data), 0);
+            ASSERT_EQ(bus.save("PROG", prog), 0);
+            const std::string where = std::string("\"") + c.name + "\" on channel " + std::to_string(c.sa) + " on " +
+                                      (image ? "an image" : "PC files");
+            bus.open(c.sa, c.name);
+            EXPECT_EQ(bus.status(), image && c.on_image ? c.on_image : c.status) << where;
+            if (image && c.on_image) continue;
+            switch (c.effect) {
+            case NONE: break;
+            case READS_DATA: EXPECT_EQ(bus.read(c.sa), data) << where; break;
+            case READS_PROG: EXPECT_EQ(bus.read(c.sa), prog) << where; break;
+            case APPENDS:
+                EXPECT_EQ(bus.write(c.sa, bytes_of(" more")), 0) << where;
+                EXPECT_EQ(bus.close(c.sa), 0) << where;
+                EXPECT_EQ(bus.load("DATA"), bytes_of("seq data more")) << where;
+                break;
+            case WRITES_SEQ:
+            case WRITES_PRG:
+            case WRITES_USR: {
+                const char* type = c.effect == WRITES_SEQ ? "SEQ" : c.effect == WRITES_PRG ? "PRG" : "USR";
+                EXPECT_EQ(bus.write(c.sa, bytes_of("new")), 0) << where;
+                EXPECT_EQ(bus.close(c.sa), 0) << where;
+                EXPECT_EQ(bus.load("NEW"), bytes_of("new")) << where;
+                const std::vector<ListingLine> lines = list(bus);
+                EXPECT_EQ(lines.size(), 5u) << where;
+                EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                        [&](const ListingLine& l) { return l.text == entry_text(1, "NEW", type); }),
+                          1)
+                    << where;
+                if (!image) {
+                    EXPECT_TRUE(dir.exists(std::string("NEW.") + type[0] + "00")) << where;
+                }
+                break;
+            }
+            }
+            EXPECT_EQ(bus.status(), image && c.on_image ? c.on_image : c.status) << where;
+        }
+    }
+}
+
+// A read without a type finds a relative file and opens it as one, as the
+// name alone does: positioning works on the channel. Images hold no
+// relative files the drive could open, so both ways are refused there.
+TEST_F(DosTest, AReadWithoutATypeOpensARelativeFileAsRelative) {
+    auto to_record_2 = [](uint8_t channel) { return Bytes{'P', static_cast<uint8_t>(0x60 + channel), 2, 0, 1}; };
+    bus.open(2, "REC,L,\x04");
+    bus.write(2, bytes_of("AAAA"));
+    bus.write(15, to_record_2(2));
+    bus.write(2, bytes_of("BBBB"));
+    bus.close(2);
+    ASSERT_EQ(bus.status(), "00, OK,00,00");
+    fresh(false);
+    bus.open(3, "REC,R");
+    EXPECT_EQ(bus.status(), "00, OK,00,00");
+    bus.write(15, to_record_2(3));
+    EXPECT_EQ(bus.status(), "00, OK,00,00");
+    EXPECT_EQ(bus.read(3), bytes_of("BBBB"));
+    bus.close(3);
+
+    fresh(true);
+    bus.save("REC", bytes_of("AAAABBBB"));
+    drive_detach_image(m, 0);
+    Bytes img = dir.read("DISK.D64");
+    img[d64_offset(18, 1) + 2] = 0x84;  // a closed REL entry
+    dir.write("DISK.D64", img);
+    ASSERT_TRUE(drive_attach_image(m, 0, "DISK.D64"));
+    for (const char* name : {"REC,R", "REC"}) {
+        bus.open(3, name);
+        EXPECT_EQ(bus.status(), "75, CMD NOT SUPPORTED,00,00") << name;
+    }
 }
 
 // A name longer than 16 characters stands for its first 16, on saving as on
