@@ -106,6 +106,25 @@ struct CompatTest : ::testing::Test {
         return at_ready();
     }
 
+    // The screen's lines from the one after "run" on, trailing blanks cut,
+    // up to the first that equals `last` (all of them when none does).
+    std::vector<std::string> lines_after_run(const std::string& last) const {
+        std::vector<std::string> lines;
+        const std::string s = screen();
+        size_t at = s.find("\nrun");
+        if (at == std::string::npos) return lines;
+        at = s.find('\n', at + 1) + 1;
+        while (at < s.size()) {
+            const size_t end = s.find('\n', at);
+            std::string l = s.substr(at, end - at);
+            l.erase(l.find_last_not_of(' ') + 1);
+            lines.push_back(l);
+            if (l == last) break;
+            at = end + 1;
+        }
+        return lines;
+    }
+
     void type(const std::string& text) { ASSERT_TRUE(box.type_pc(text)) << text; }
 
     // A D64 image made by cc1541 in the scratch directory from (name, type,
@@ -125,6 +144,15 @@ struct CompatTest : ::testing::Test {
         if (unit >= 0) {
             ASSERT_TRUE(drive_attach_image(m, unit, image.c_str()));
         }
+    }
+
+    // cc1541's listing of an image (of a copy: cc1541 rewrites what it lists).
+    std::string cc1541_listing(const std::string& image) {
+        std::filesystem::copy_file(dir.file(image), dir.file("LISTED.D64"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::string out;
+        EXPECT_TRUE(run_tool("cc1541 '" + dir.file("LISTED.D64") + "'", &out)) << out;
+        return out;
     }
 
     // Extracts an image with cbmconvert into a fresh folder, where each
