@@ -46,6 +46,14 @@ error_default:
         txa
         bmi ready_entry
         stx ERRNUM
+        lda STMPTR              ; the statement (RESUME, HELP) and the place
+        sta ERRTXT              ; in it where the error was found (HELP)
+        lda STMPTR + 1
+        sta ERRTXT + 1
+        lda TXTPTR
+        sta ERRPOS
+        lda TXTPTR + 1
+        sta ERRPOS + 1
         lda CURLIN
         sta ERRLIN
         lda CURLIN + 1

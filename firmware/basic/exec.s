@@ -720,10 +720,6 @@ st_trap:
 
 ; From the error handler: run the TRAP line.
 trap_enter:
-        lda STMPTR
-        sta ERRTXT
-        lda STMPTR + 1
-        sta ERRTXT + 1
         ldx #$fa
         txs
         jsr reset_temps

@@ -6,7 +6,7 @@
         .include "basic.inc"
 
         .export st_list, qplop, qplop_default, escape_list, print_keyword
-        .export list_args, list_lines
+        .export list_args, list_lines, help_lines
         .import fnd_next, linget, fndlin, syntax_error, linprt_ax, crdo, ready, keywords
         .import error, break_check, nth_text, print_text
 
@@ -63,8 +63,13 @@ list_args:
 @done:  rts
 @bad:   jmp syntax_error
 
-; List the lines from LINNUM to TMPLIN.
+; List the lines from LINNUM to TMPLIN (help_lines: HELP's listing).
 list_lines:
+        lda #0
+        .byte $2c
+help_lines:
+        lda #$80
+        sta HLFLAG
         jsr fndlin
 @line:  ldy #1
         jsr FETFND
@@ -96,7 +101,10 @@ list_lines:
 @text:  jsr FETFND
         beq @eol
         sty SCANY
-        jsr qplop
+        bit HLFLAG
+        bpl @plain
+        jsr help_mark
+@plain: jsr qplop
         ldy SCANY
         iny
         bne @text
@@ -104,6 +112,44 @@ list_lines:
         jsr fnd_next
         jmp @line
 @done:  rts
+
+; HELP shows the span of the last error flashing: from the first byte of
+; the statement in which it was found (the byte after ERRTXT, which points
+; at the ':' before the statement or at the last byte of the line number;
+; the THEN part belongs to its IF) up to and including the byte at ERRPOS,
+; the character the interpreter was looking at when it found the error (a
+; ':' or the end of the line when the error came once the statement was
+; read). The flash is switched in the editor's
+; FLASH at those bytes, so that quote mode cannot turn it into a character;
+; RETURN at the end of the line switches it off. Y = the index from FNDPNT
+; of the byte about to be listed, A = that byte (kept); Y is changed.
+; (The span names addresses: after the program was edited it may lie
+; elsewhere in the line, or in no line.)
+        .segment "HICODE"
+help_mark:
+        pha
+        dey                     ; the address of the byte before it
+        tya
+        clc
+        adc FNDPNT
+        tax
+        lda FNDPNT + 1
+        adc #0
+        tay
+        lda #0
+        cpx ERRPOS              ; after the last byte of the span: off
+        bne @on
+        cpy ERRPOS + 1
+        beq @set
+@on:    cpx ERRTXT              ; after the byte before the statement: on
+        bne @done
+        cpy ERRTXT + 1
+        bne @done
+        lda #$80
+@set:   sta FLASH
+@done:  pla
+        rts
+        .segment "CODE"
 
 ; Print one byte of program text as LIST shows it. A = byte; the quote state
 ; is in LSTFLG. Y may be changed.

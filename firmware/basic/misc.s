@@ -20,7 +20,7 @@
         .import sign, givayf, int_fac, fabs, givuf, sngflt, garbag, getadr
         .import fcerr, error, syntax_error, strout, crdo, frefac, chkstr
         .import print_string, break_check, linget, fndlin, lnkprg, clear_vars
-        .import fnd_next, ready, move_down, list_lines, list_args, chkcls, chkopn
+        .import fnd_next, ready, move_down, help_lines, list_args, chkcls, chkopn
         .import fout, set_end
 
 SNDTIME2    = $02EB     ; jiffies left on voice 2 / noise ($02EB/$02EC)
@@ -629,7 +629,9 @@ fout_plain:
         ldy #>(CONVBUF + 1)
         jmp strout
 
-; HELP: list the line of the last error.
+; HELP: list the line of the last error, the part of it where the error
+; was found flashing (help_mark).
+        .segment "HICODE"
 st_help:
         lda ERRLIN + 1
         cmp #$ff
@@ -639,8 +641,9 @@ st_help:
         lda ERRLIN
         sta LINNUM
         sta TMPLIN
-        jmp list_lines
+        jmp help_lines
 @done:  rts
+        .segment "CODE"
 
 st_monitor:
         jmp MONITOR

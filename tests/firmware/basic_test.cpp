@@ -478,6 +478,59 @@ TEST(BasicErrors, TrapCatchesAnErrorAndResumeGoesOn) {
     EXPECT_EQ(b.said("RUN"), (std::vector<std::string>{" 20  10 DIVISION BY ZERO", "ON"}));
 }
 
+// HELP lists the line of the last error with the statement in which it was
+// found flashing (bit 7 of the colour bytes): from the statement's first
+// character (after the ':' or the line number) through the character the
+// interpreter was looking at when it found the error.
+TEST(BasicErrors, HelpFlashesTheStatementWhereTheErrorWasFound) {
+    struct Case {
+        const char* line;      // as LIST shows it
+        const char* flashing;  // the part of it that flashes
+    } cases[] = {
+        {"10 A=1:PRINT 1/0:B=2", "PRINT 1/0:"},     // the ':' where the division came
+        {"10 PRINT 1/0", "PRINT 1/0"},              // first statement, at the line's end
+        {"10 A=1:B=(2:C=3", "B=(2:"},               // ')' expected at the ':'
+        {"10 X=1:IF X THEN Y=1/0", "IF X THEN Y=1/0"},
+        {"10 A$=\"A:B\":C=1/0", "C=1/0"},            // ':' in quotes separates nothing
+    };
+    Basic b;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        b.enter("NEW");
+        b.enter(c.line);
+        ASSERT_EQ(b.said("RUN").size(), 1u);  // the error message
+        auto row_after = [&](const char* command) {
+            b.enter("SCNCLR");
+            b.enter(command);
+            int row = -1;
+            for (int r = 0; r < 24; ++r)
+                if (b.line(r) == command) row = r + 1;
+            return row;
+        };
+        const int row = row_after("HELP");
+        ASSERT_GE(row, 1);
+        const std::string shown = b.line(row);
+        ASSERT_EQ(shown, c.line);
+        const size_t from = shown.find(c.flashing), to = from + std::string(c.flashing).size();
+        for (size_t col = 0; col < 40; ++col)
+            EXPECT_EQ((b.colour(row, static_cast<int>(col)) & 0x80) != 0, col >= from && col < to) << col;
+        for (int col = 0; col < 40; ++col) EXPECT_EQ(b.colour(row + 1, col) & 0x80, 0) << "READY. row";
+        // LIST shows the same line without flashing
+        const int listed = row_after("LIST");
+        ASSERT_GE(listed, 1);
+        ASSERT_EQ(b.line(listed), c.line);
+        for (int col = 0; col < 40; ++col) EXPECT_EQ(b.colour(listed, col) & 0x80, 0) << col;
+    }
+    // an error in direct mode has no line: HELP lists nothing
+    b.enter("PRINT 1/0");
+    EXPECT_EQ(b.said("HELP"), std::vector<std::string>{});
+    // RESUME still runs the failed statement again
+    b.enter("NEW");
+    b.enter("10 TRAP 100:X=0:PRINT 10/X:END");
+    b.enter("100 X=2:RESUME");
+    EXPECT_EQ(b.said("RUN"), std::vector<std::string>{" 5"});
+}
+
 TEST(BasicErrors, RunStopBreaksAndContContinues) {
     Basic b;
     b.enter("10 I=I+1:GOTO 10");
