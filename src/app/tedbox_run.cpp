@@ -2,6 +2,7 @@
 // exactly as tedbox does, runs a number of frames with scripted input, and
 // writes what was asked. Prints the frame-rate exit line like tedbox.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 
 #include "core/machine.h"
 #include "core/screen_text.h"
+#include "filemanager/autostart.h"
 #include "filemanager/program_load.h"
 #include "host/files.h"
 #include "host/headless/headless_host.h"
@@ -26,12 +28,16 @@ namespace {
 
 void usage(std::FILE* out = stderr) {
     std::fprintf(out,
-                 "usage: tedbox-run [options]\n"
+                 "usage: tedbox-run [options] [FILE]\n"
+                 "  FILE                start FILE as tedbox FILE does: PRG/P00 loaded (RUN when it\n"
+                 "                      loads at $1001), D64 on drive 8 and its first program loaded,\n"
+                 "                      CTF on the datasette with LOAD and PLAY, C2F restored\n"
                  "  --frames N          run N frames, then stop (default 250)\n"
                  "  --screenshot FILE.png  write the last frame as a PNG\n"
                  "  --keys KEY@FRAME,...  set-1 scan-code bytes (hex) delivered at frame ends, or PC\n"
                  "                      keys by name, pressed and released (F9, ESC, RETURN, UP, KP8,\n"
-                 "                      SHIFT+F11, ...; F1-F9 are keys, write 0xF1 for the byte)\n"
+                 "                      SHIFT+F11, PAUSE, ...; F1-F9 are keys, write 0xF1 for the\n"
+                 "                      byte); k:NAME is always a name (k:A the A key, A the byte $0A)\n"
                  "  --type TEXT         type TEXT after the keys given so far (\\n RETURN, \\b DEL,\n"
                  "                      \\e ESC, \\\\ the pound key, {CLR} {UP} {F1} {SHIFT-X} {CBM-X} keys by\n"
                  "                      name): the Plus/4 keys that type it, or while a front end\n"
@@ -48,35 +54,6 @@ void usage(std::FILE* out = stderr) {
                  "                      --keys SCROLLLOCK@FRAME, PLAY with RECORD NUMLOCK@FRAME\n"
                  "  --disk8 FILE.d64    attach a D64 disk image to drive 8 (--disk9: drive 9); a drive\n"
                  "                      without one serves the current directory's PRG and P00 files\n");
-}
-
-// The DOS path under which the host file services show a host file, long
-// names through their 8.3 aliases ("C:\TMP\MYLONG~1.CTF"); only the name
-// for a file in the current directory.
-bool dos_path_of_host_file(const char* host_path, std::string& out) {
-    char* real = realpath(host_path, nullptr);
-    if (!real) return false;
-    const std::string path(real);
-    std::free(real);
-    const size_t slash = path.rfind('/');
-    const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-    char* cwd = realpath(".", nullptr);
-    const bool here = cwd && dir == cwd;
-    std::free(cwd);
-    HostFiles view;
-    if (!files_init(view, dir.c_str())) return false;
-    std::string dos_dir;
-    files_current_directory(view, kDriveC, dos_dir);
-    HostDirEntry e;
-    for (FindResult r = files_find_first(view, "*.*", kAttrHidden, e); r == FindResult::found;
-         r = files_find_next(view, e)) {
-        std::string host;
-        if (files_host_path(view, e.name, host) && host == path) {
-            out = here ? std::string(e.name) : "C:\\" + dos_dir + (dos_dir.empty() ? "" : "\\") + e.name;
-            return true;
-        }
-    }
-    return false;
 }
 
 // The frame of the last key scheduled so far; --type continues after it.
@@ -107,7 +84,20 @@ bool parse_keys(HeadlessHost& host, const char* spec) {
         uint32_t frame = 0;
         if (!parse_frame_number(frame_text.c_str(), 0, frame)) return false;
         char* end = nullptr;
-        const std::string key = item.substr(0, at);
+        std::string key = item.substr(0, at);
+        // "k:NAME" is always a key by name (k:A is the A key, not the byte $0A).
+        const bool by_name = key.size() > 2 && (key[0] == 'k' || key[0] == 'K') && key[1] == ':';
+        if (by_name) key = key.substr(2);
+        std::string upper_key = key;
+        for (char& c : upper_key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (upper_key == "PAUSE") {
+            // The Pause key has no set-1 code of its own.
+            host.schedule_pause(frame);
+            if (frame > g_last_key_frame) g_last_key_frame = frame;
+            if (comma == std::string::npos) break;
+            pos = comma + 1;
+            continue;
+        }
         // A hex byte (one or two digits, or 0x and two), unless it names a key:
         // F1-F12 are the function keys.
         const bool has_prefix = key.size() > 2 && key[0] == '0' && (key[1] == 'x' || key[1] == 'X');
@@ -116,7 +106,7 @@ bool parse_keys(HeadlessHost& host, const char* spec) {
         std::vector<TimedCode> taps;
         const bool function_key = !has_prefix && (key[0] == 'F' || key[0] == 'f') && tap_pc_keys(key, 0, taps);
         taps.clear();
-        if (!key.empty() && !*end && digits <= 2 && !function_key) {
+        if (!by_name && !key.empty() && !*end && digits <= 2 && !function_key) {
             taps.push_back({static_cast<uint32_t>(frame), static_cast<uint8_t>(code)});
         } else if (!tap_pc_keys(key, static_cast<uint32_t>(frame), taps)) {
             return false;
@@ -147,6 +137,7 @@ bool parse_type(HeadlessHost& host, const char* spec, uint32_t type_at, std::str
         default: text.push_back(*p); break;
         }
     }
+    if (!plus4_types_all(text, error)) return false;
     uint32_t start = type_at ? type_at
                              : std::max({g_last_key_frame + 1, kFirstTypingFrame, host.typist().end_frame()});
     if (!host.typist().add(text, start, error)) return false;
@@ -199,6 +190,7 @@ int main(int argc, char** argv) {
     const char* tape_path = nullptr;
     const char* disk_paths[2] = {nullptr, nullptr};
     uint32_t type_at = 0;
+    const char* start_path = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         auto value = [&]() -> const char* {
@@ -254,6 +246,8 @@ int main(int argc, char** argv) {
             screenshot_path = value();
         } else if (!std::strcmp(a, "--unthrottled")) {
             // the default: the virtual clock runs as fast as the machine allows
+        } else if (a[0] != '-' && !start_path) {
+            start_path = a;
         } else {
             usage();
             return 2;
@@ -272,7 +266,7 @@ int main(int argc, char** argv) {
         // The image is attached as the file manager attaches it (it must open
         // for reading and writing); the runner takes a host path.
         std::string dos;
-        if (!dos_path_of_host_file(tape_path, dos) || !tape_attach_image(*machine, dos.c_str())) {
+        if (!dos_path_for_host_file(tape_path, dos) || !tape_attach_image(*machine, dos.c_str())) {
             std::fprintf(stderr, "tedbox-run: cannot attach %s\n", tape_path);
             return 1;
         }
@@ -282,10 +276,23 @@ int main(int argc, char** argv) {
         // write-protected.
         std::string dos;
         if (disk_paths[unit] &&
-            (!dos_path_of_host_file(disk_paths[unit], dos) || !drive_attach_image(*machine, unit, dos.c_str()))) {
+            (!dos_path_for_host_file(disk_paths[unit], dos) || !drive_attach_image(*machine, unit, dos.c_str()))) {
             std::fprintf(stderr, "tedbox-run: cannot attach %s\n", disk_paths[unit]);
             return 1;
         }
+    }
+    Autostart autostart;
+    if (start_path) {
+        std::string error;
+        if (!autostart.begin(*machine, *host, start_path, AutostartWhen::start_up, error)) {
+            std::fprintf(stderr, "tedbox-run: %s\n", error.c_str());
+            return 1;
+        }
+        host->every_frame([&autostart, &host](Machine& m) {
+            autostart.frame_end(m);
+            const std::string message = autostart.take_message();
+            if (!message.empty()) host->print_line(("tedbox: " + message).c_str());
+        });
     }
     bool load_failed = false;
     if (load_path) {

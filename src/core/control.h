@@ -24,3 +24,6 @@ struct LoopJump {
 [[noreturn]] void jump_to_reset();
 // Abandon the call chain and shut down.
 [[noreturn]] void jump_to_exit();
+// Abandon the call chain and go on with the loop from the machine state as
+// it stands (a snapshot replaced it from a frame end).
+[[noreturn]] void jump_to_loop();

@@ -15,6 +15,7 @@ const char kBanner[] =
 
 void jump_to_reset() { throw LoopJump{LoopContinuation::reset_machine}; }
 void jump_to_exit() { throw LoopJump{LoopContinuation::exit_emulator}; }
+void jump_to_loop() { throw LoopJump{LoopContinuation::run_slot}; }
 
 void machine_power_on(Machine& m) {
     m.loop_continuation = LoopContinuation::run_slot;
@@ -90,6 +91,11 @@ void finish_instruction(Machine& m, Host& host) {
 
 bool tape_motor_turning(const Machine& m) {
     return !(m.mem.port_latch & kPortMotorOff) && (m.keyboard.play || m.keyboard.record);
+}
+
+bool drive_light(const Machine& m, int unit) {
+    const uint32_t at = m.run.drive_byte_frame[unit];
+    return at != 0 && m.frame_count - at < 10;
 }
 
 bool warp_active(const Machine& m) { return m.run.warp || (m.run.tape_warp && tape_motor_turning(m)); }
@@ -190,7 +196,7 @@ void machine_run(Machine& m, Host& host) {
             run_loop(m, host);
         } catch (const LoopJump& jump) {
             if (jump.target == LoopContinuation::exit_emulator) break;
-            machine_reset(m);
+            if (jump.target == LoopContinuation::reset_machine) machine_reset(m);
             m.loop_continuation = LoopContinuation::run_slot;
         }
     }

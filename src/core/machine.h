@@ -34,7 +34,11 @@ struct RunControl {
     bool pause_key;             // the host's Pause key since the last poll
     uint8_t quit_request;       // QuitRequest: the box asked for since the last poll
     bool quit_box_open;
+    uint32_t drive_byte_frame[2];  // frame_count when a data byte last moved on the port of drive 8, 9
 };
+
+// A byte moved on the port of drive 8 (unit 0) or 9 in the last 10 frames.
+bool drive_light(const Machine& m, int unit);
 
 struct Machine {
     // Loop and statistics

@@ -23,6 +23,17 @@ void select_rom_banks(Machine& m, uint8_t n) {
     bank_changed(m);
 }
 
+namespace {
+
+// A data byte (port A) moving on a drive's port: the frame it moved in, for
+// the host's drive light. Returns the unit.
+int note_port_byte(Machine& m, int unit, uint16_t addr) {
+    if ((addr & 7) == 0) m.run.drive_byte_frame[unit] = m.frame_count;
+    return unit;
+}
+
+}  // namespace
+
 uint8_t read_io(Machine& m, uint16_t addr) {
     MemoryBus& b = m.mem;
     if (addr == 0x0000) return b.port_ddr & 0xDF;  // bit 5 always reads 0
@@ -44,8 +55,8 @@ uint8_t read_io(Machine& m, uint16_t addr) {
             return 0xFF;
         }
     case 0xFE:
-        if (addr >= 0xFEE0) return tia_read(m, 0, addr & 7);
-        if (addr >= 0xFEC0) return tia_read(m, 1, addr & 7);
+        if (addr >= 0xFEE0) return tia_read(m, note_port_byte(m, 0, addr), addr & 7);
+        if (addr >= 0xFEC0) return tia_read(m, note_port_byte(m, 1, addr), addr & 7);
         return 0xFF;
     case 0xFF:
         return ted_read(m, static_cast<uint8_t>(addr & 0x1F));
@@ -80,8 +91,8 @@ void write_io(Machine& m, uint16_t addr, uint8_t value) {
         }
         return;
     case 0xFE:
-        if (addr >= 0xFEE0) tia_write(m, 0, addr & 7, value);
-        else if (addr >= 0xFEC0) tia_write(m, 1, addr & 7, value);
+        if (addr >= 0xFEE0) tia_write(m, note_port_byte(m, 0, addr), addr & 7, value);
+        else if (addr >= 0xFEC0) tia_write(m, note_port_byte(m, 1, addr), addr & 7, value);
         return;
     default:  // $FFxx
         if (addr < 0xFF20) ted_write(m, static_cast<uint8_t>(addr & 0x1F), value);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "filemanager/autostart.h"
 #include "filemanager/fm_internal.h"
 #include "host/files.h"
 #include "tape/tape.h"
@@ -465,3 +466,42 @@ BrowserResult open_browser(Machine& m, Host& host, ImageKind kind, int file, con
 }
 
 }  // namespace fm
+
+// --- The first program of an image, for starting it ---
+
+using namespace fm;
+
+bool disk_first_program(Machine& m, int file, uint8_t name[16], uint16_t& load_address) {
+    d64_read_snapshot(m, file);
+    const DirectorySnapshot& snap = m.drive_shared.snapshot;
+    for (int i = 0; i < snap.count; ++i) {
+        const SnapshotEntry& e = snap.entry[i];
+        if (std::memcmp(e.type_text, "PRG", 3) != 0 || e.type_text[3] == '*' || e.type_text[3] == '#') continue;
+        bool addressed = false;
+        follow_chain(file, e.first_track, e.first_sector, [&](const uint8_t* data, int count, bool first) {
+            if (first && count >= 2) {
+                load_address = static_cast<uint16_t>(data[0] | data[1] << 8);
+                addressed = true;
+            }
+        });
+        if (!addressed) return false;
+        std::memcpy(name, e.name, kNameBytes);
+        return true;
+    }
+    return false;
+}
+
+bool tape_first_program(Machine& m, int file, uint8_t& type, uint16_t& start) {
+    if (!list_tape(m, file)) return false;
+    const DirectorySnapshot& snap = m.drive_shared.snapshot;
+    // LOAD plays from the head's block on.
+    const int head = m.file_manager.browser.head_block >= 1 ? m.file_manager.browser.head_block - 1 : 0;
+    for (int i = head; i < snap.count; ++i) {
+        const SnapshotEntry& e = snap.entry[i];
+        if (!is_program_header(e)) continue;
+        type = static_cast<uint8_t>(e.type_text[3] - '0');
+        start = static_cast<uint16_t>(e.first_track | e.first_sector << 8);
+        return true;
+    }
+    return false;
+}

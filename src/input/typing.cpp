@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "core/machine.h"
 #include "input/input.h"
@@ -207,6 +208,30 @@ bool type_text(const std::string& text, uint32_t& frame, std::vector<TimedCode>&
             return false;
         }
         frame = schedule_combo(combo, frame, out);
+    }
+    return true;
+}
+
+bool plus4_types_all(const std::string& text, std::string& error) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '{') {
+            const size_t close = text.find('}', i + 1);
+            if (close != std::string::npos) {
+                i = close;
+                continue;
+            }
+        }
+        KeyCombo combo;
+        if (!char_to_combo(text[i], combo)) {
+            const unsigned char c = static_cast<unsigned char>(text[i]);
+            char shown[16];
+            if (c >= 0x20 && c < 0x7F)
+                std::snprintf(shown, sizeof shown, "'%c'", c);
+            else
+                std::snprintf(shown, sizeof shown, "byte $%02X", c);
+            error = std::string("the Plus/4 keyboard cannot type ") + shown;
+            return false;
+        }
     }
     return true;
 }

@@ -47,6 +47,11 @@ uint8_t pc_code_for_entry(uint8_t entry);
 bool type_text(const std::string& text, uint32_t& frame, std::vector<TimedCode>& out,
                std::string& error);
 
+// Whether the Plus/4 keyboard types every character of `text` ("{NAME}"
+// keys are left to type_text and TextTypist); false with a message naming
+// the first character it cannot type.
+bool plus4_types_all(const std::string& text, std::string& error);
+
 // A PC key by name (F1-F12, ESC, ENTER/RETURN, SPACE, TAB, BACKSPACE,
 // LSHIFT/SHIFT, RSHIFT, CTRL, ALT, CAPSLOCK, NUMLOCK, SCROLLLOCK, SYSRQ,
 // letters, digits, the grey UP/DOWN/LEFT/RIGHT/HOME/END/PGUP/PGDN/INSERT/

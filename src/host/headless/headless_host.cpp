@@ -46,6 +46,7 @@ void HeadlessHost::frame_end(Machine& m) {
     }
     while (next_key_ < script_.size() && script_[next_key_].frame <= frames_) deliver(m, script_[next_key_++]);
     typist_.frame_end(m, frames_);
+    for (const auto& action : every_frame_) action(m);
     leds_ = keyboard_leds(m);
     if (frame_limit_ != 0 && frames_ >= frame_limit_)
         m.loop_continuation = LoopContinuation::exit_emulator;

@@ -48,6 +48,8 @@ public:
     void at_frame(uint32_t frame, std::function<void(Machine&)> action) {
         actions_.push_back({frame, std::move(action)});
     }
+    // Run an action at the end of every frame, after the scripted keys.
+    void every_frame(std::function<void(Machine&)> action) { every_frame_.push_back(std::move(action)); }
     // Frames seen so far by this host.
     uint32_t frames() const { return frames_; }
     // Everything printed through print_line, one line per entry.
@@ -115,6 +117,7 @@ private:
         std::function<void(Machine&)> action;
     };
     std::vector<FrameAction> actions_;
+    std::vector<std::function<void(Machine&)>> every_frame_;
     struct Screenshot {
         uint32_t frame;
         std::string path;
