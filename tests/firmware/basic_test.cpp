@@ -162,6 +162,9 @@ TEST(BasicDirect, RelationsAfterEveryKindOfOperand) {
         {"(1+1<=2)*3", "-3"},  {"1<2=-1", "-1"},        {"1+1<=3;1+3>=2;1+1<>3", "-1 -1 -1"},
     };
     for (const Case& c : cases) expect_printed(b, c.expr, c.shown);
+    // a relation character twice is no relation
+    for (const char* twice : {"PRINT 1<<2", "PRINT 1+1==2", "PRINT 1>=>2"})
+        EXPECT_EQ(b.said(twice), std::vector<std::string>{"?SYNTAX  ERROR"}) << twice;
 }
 
 TEST(BasicProgram, SieveCountsThePrimesBelowAThousand) {
