@@ -1,4 +1,4 @@
-; basichi.s: BASIC's overflow code at $C700-$CDFF, assembled and linked with
+; basichi.s: BASIC's overflow code at $C6C0-$CDFF, assembled and linked with
 ; the BASIC image (its HICODE segment) and placed here unchanged. BASIC is
 ; built first so that basic_hi.bin exists.
 
