@@ -3,6 +3,8 @@
 // pointers; keys come through kbhit and cgetc, function-key texts first; the
 // function keys are as at power-on after a program ends; main's return code
 // is left in ST.
+#include <cstdlib>
+
 #include "compat_fixture.h"
 
 namespace compat {
@@ -91,7 +93,30 @@ TEST_F(ConioTest, KeysThroughKbhitAndCgetcWithFunctionKeyTextFirst) {
     ASSERT_TRUE(wait_for("pause", 10)) << state();
     type("x{F2}y.");
     ASSERT_TRUE(wait_for("3 queued", 100)) << state();
-    EXPECT_EQ(shown_codes(*this, 12, 3), std::vector<std::string>({"89", "58", "59"})) << state();
+    EXPECT_EQ(shown_codes(*this, 8, 3), std::vector<std::string>({"89", "58", "59"})) << state();
+    // The repeat mode at $0540: a key held for a second types once with no
+    // key repeating, and again and again with all keys repeating.
+    // Holds K for a second once the round is announced, then ends it.
+    auto hold_k = [this](const char* round, const char* count) {
+        fw::Key k;
+        ASSERT_TRUE(fw::key_of('k', k));
+        ASSERT_TRUE(wait_for(round, 10)) << state();
+        box.down(k);
+        box.run(50);
+        box.up(k);
+        type(".");
+        ASSERT_TRUE(wait_for(count, 20)) << state();
+    };
+    ASSERT_NO_FATAL_FAILURE(hold_k("none", "1 single"));
+    EXPECT_EQ(shown_codes(*this, 12, 1), std::vector<std::string>({"4b"}));
+    ASSERT_NO_FATAL_FAILURE(hold_k("all", " repeated"));
+    int repeated = 0;
+    for (int r = 17; r < 25; ++r)
+        if (row(r).find(" repeated") != std::string::npos) repeated = std::atoi(row(r).c_str());
+    EXPECT_GE(repeated, 5) << state();
+    EXPECT_EQ(shown_codes(*this, 16, static_cast<size_t>(repeated)),
+              std::vector<std::string>(static_cast<size_t>(repeated), "4b"))
+        << state();
     EXPECT_TRUE(wait_ready()) << state();
 }
 
@@ -105,9 +130,10 @@ TEST_F(ConioTest, FunctionKeysAreThePowerOnOnesAfterAProgramEnds) {
     ASSERT_EQ(box.ram(0x0560), 1) << state();
     start("keys");
     ASSERT_TRUE(wait_for("keys")) << state();
-    type(".");
-    ASSERT_TRUE(wait_for("pause", 30)) << state();
-    type(".");
+    for (const char* round : {"pause", "none", "all", "ready."}) {
+        type(".");
+        ASSERT_TRUE(wait_for(round, 100)) << state();
+    }
     ASSERT_TRUE(wait_ready()) << state();
     EXPECT_EQ(Bytes(m.mem.ram + 0x055F, m.mem.ram + 0x055F + keys.size()), keys);
     EXPECT_EQ(box.ram(0x055D), 0);  // no key text being played out

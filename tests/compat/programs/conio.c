@@ -1,6 +1,6 @@
 /* Screen output through conio: text at set positions and colours, reverse
-** characters, a line drawn with chline, the cursor left at a known place.
-** Waits for a key, then ends.
+** characters, a line drawn with chline, the cursor left at a known place
+** and shown while cgetc waits for a key; then the program ends.
 */
 #include <conio.h>
 
@@ -19,6 +19,7 @@ int main(void)
     gotoxy(10, 12);
     chline(4);
     gotoxy(12, 7);
+    cursor(1);
     cgetc();
     return 0;
 }
