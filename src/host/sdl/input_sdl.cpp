@@ -18,9 +18,11 @@ void SdlHost::input_quit() { game_port_.reset(); }
 void SdlHost::handle_key_event(Machine& m, const SDL_KeyboardEvent& key) {
     bool pressed = key.type == SDL_KEYDOWN;
     if (key.keysym.scancode == SDL_SCANCODE_PAUSE) {
-        // Ctrl+Pause is Ctrl-Break: counted for the Monitor. Pause alone
-        // sends nothing (the PC's Pause sequence would toggle RECORD).
+        // Ctrl+Pause is Ctrl-Break: counted for the Monitor. Pause sends no
+        // scan code (the PC's Pause sequence would toggle RECORD).
         if (pressed && !key.repeat && (key.keysym.mod & KMOD_CTRL)) keyboard_ctrl_break(m);
+        // Pause alone pauses the machine (a front end has nothing to pause).
+        else if (pressed && !key.repeat && !m.frontend_active) keyboard_pause_key(m);
         return;
     }
     // The host's key repeat reaches the front ends' key queue only: in the
@@ -49,7 +51,7 @@ uint8_t SdlHost::keyboard_lock_flags() {
 
 void SdlHost::show_lock_leds(uint8_t leds) {
     shown_leds_ = leds;
-    lock_overlay_.set(leds);
+    status_.set_locks(leds);
     if (!window_) return;
     std::string title = "tedbox";
     if (leds & 0x01) title += "  [PLAY]";
@@ -63,30 +65,39 @@ void SdlHost::show_lock_leds(uint8_t leds) {
 void SdlHost::restore_keyboard_locks(uint8_t) {
     if (window_) SDL_SetWindowTitle(window_, "tedbox");
     shown_leds_ = 0;
-    lock_overlay_.set(0);
+    status_.set_locks(0);
 }
+
+// A press in the first moments after the window took the focus is the
+// click that gave it the focus: ignored until that button is let go.
+constexpr uint32_t kFocusClickMs = 200;
 
 uint8_t SdlHost::mouse_buttons() {
     uint32_t state = SDL_GetMouseState(nullptr, nullptr);
-    return static_cast<uint8_t>(((state & SDL_BUTTON_LMASK) ? 0x01 : 0) | ((state & SDL_BUTTON_RMASK) ? 0x02 : 0));
+    const uint8_t buttons = static_cast<uint8_t>(((state & SDL_BUTTON_LMASK) ? 0x01 : 0) |
+                                                 ((state & SDL_BUTTON_RMASK) ? 0x02 : 0) | latched_buttons_);
+    latched_buttons_ = 0;
+    if (focus_gained_ms_ && SDL_GetTicks() - focus_gained_ms_ < kFocusClickMs) swallowed_buttons_ |= buttons;
+    swallowed_buttons_ &= buttons;
+    return static_cast<uint8_t>(buttons & ~swallowed_buttons_);
 }
 
-// The text plane fills the renderer's logical area, so the pointer's logical
-// position scales to the 80 columns and the shown rows.
+// The text plane fills the picture's place, so the pointer's position in it
+// scales to the 80 columns and the shown rows.
 void SdlHost::mouse_cell(int& row, int& col) {
     int x = 0, y = 0;
     SDL_GetMouseState(&x, &y);
-    float lx = static_cast<float>(x), ly = static_cast<float>(y);
-    if (renderer_) SDL_RenderWindowToLogical(renderer_, x, y, &lx, &ly);
-    int w = 0, h = 0;
-    if (renderer_) SDL_RenderGetLogicalSize(renderer_, &w, &h);
-    if (w <= 0 || h <= 0) {
-        row = col = 0;
-        return;
+    // Window coordinates to renderer pixels (they differ on high-density screens).
+    int ww = 0, wh = 0, rw = 0, rh = 0;
+    if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &rw, &rh);
+    if (ww > 0 && wh > 0 && rw > 0 && rh > 0) {
+        x = x * rw / ww;
+        y = y * rh / wh;
     }
     const int rows = text.rows > 25 ? kTextRowsMax : 25;
-    col = std::clamp(static_cast<int>(lx * kTextCols / w), 0, kTextCols - 1);
-    row = std::clamp(static_cast<int>(ly * rows / h), 0, rows - 1);
+    col = std::clamp((x - picture_.x) * kTextCols / std::max(picture_.w, 1), 0, kTextCols - 1);
+    row = std::clamp((y - picture_.y) * rows / std::max(picture_.h, 1), 0, rows - 1);
 }
 
 void SdlHost::game_port_write() {

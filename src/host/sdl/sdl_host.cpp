@@ -2,8 +2,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "core/machine.h"
+#include "filemanager/filemanager.h"
+#include "host/screenshot.h"
 #include "host/sdl/audio_sdl.h"
 #include "host/sdl/gameport.h"
 
@@ -16,33 +19,67 @@ void on_sigint(int) { g_interrupted = 1; }
 constexpr int kScale = 3;
 // PAL pixels are slightly wider than tall: the TED's 7.094 MHz dot clock
 // against the 14.75 MHz of square pixels, on lines that are each two PAL
-// scan lines high, gives 1.04. The window keeps that shape when resized.
+// scan lines high, gives 1.04. The picture keeps that shape in any window.
 constexpr double kPixelAspect = 1.04;
-constexpr int kWindowWidth = static_cast<int>(kFrameWidth * kScale * kPixelAspect + 0.5);
-constexpr int kWindowHeight = kFrameHeight * kScale;
+constexpr int kPictureWidth = static_cast<int>(kFrameWidth * kScale * kPixelAspect + 0.5);
+constexpr int kPictureHeight = kFrameHeight * kScale;
+constexpr double kPictureAspect = static_cast<double>(kPictureWidth) / kPictureHeight;
 constexpr double kTickRateHz = 1193182.0 / 32.0;
 // A backlog larger than this (a stalled window, a debugger stop) is dropped
 // instead of being run at full speed.
 constexpr uint64_t kMaxBacklogTicks = static_cast<uint64_t>(kTickRateHz / 10);
+// In full screen the pointer hides after this long without movement.
+constexpr uint32_t kPointerHideMs = 1000;
+// Frames shown while the warp runs (the others are only emulated).
+constexpr uint32_t kWarpPresentMs = 20;
+constexpr uint32_t kMessageMs = 3000;
+
+bool is_stand_in_driver(const char* name) {
+    return name && (!std::strcmp(name, "offscreen") || !std::strcmp(name, "dummy"));
+}
+
+// SDL falls back on drivers without a display when no real one starts: the
+// reasons of the real ones, to tell the user why there is no window.
+std::string display_failures() {
+    std::string reasons;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (is_stand_in_driver(name)) continue;
+        if (SDL_VideoInit(name) == 0) {
+            SDL_VideoQuit();
+            continue;
+        }
+        reasons += std::string(reasons.empty() ? "" : "; ") + name + ": " + SDL_GetError();
+    }
+    return reasons.empty() ? "no video driver with a display" : reasons;
+}
+
+uint32_t now_ms() { return SDL_GetTicks() | 1u; }  // never 0: 0 stands for "not yet"
+
 }  // namespace
 
 SdlHost::SdlHost() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     std::signal(SIGINT, on_sigint);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "tedbox: cannot start SDL: %s\n", SDL_GetError());
+        std::fprintf(stderr, "tedbox: cannot open a window: %s\n", SDL_GetError());
         return;
     }
-    window_ = SDL_CreateWindow("tedbox", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kWindowWidth, kWindowHeight,
-                               SDL_WINDOW_RESIZABLE);
+    // Only a driver asked for by name may run without a display.
+    const char* forced = SDL_getenv("SDL_VIDEODRIVER");
+    if (is_stand_in_driver(SDL_GetCurrentVideoDriver()) && !(forced && *forced)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        std::fprintf(stderr, "tedbox: cannot open a window: %s\n", display_failures().c_str());
+        return;
+    }
+    window_ = SDL_CreateWindow("tedbox", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kPictureWidth,
+                               kPictureHeight + status_strip_height(), SDL_WINDOW_RESIZABLE);
     if (!window_) {
         std::fprintf(stderr, "tedbox: cannot open a window: %s\n", SDL_GetError());
         return;
     }
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    SDL_RenderSetLogicalSize(renderer_, kWindowWidth, kWindowHeight);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  kFrameWidth, kFrameHeight);
     uint8_t rgb[256][3];
@@ -50,6 +87,7 @@ SdlHost::SdlHost() {
     for (int i = 0; i < 256; ++i)
         palette_[i] = 0xFF000000u | rgb[i][0] << 16 | rgb[i][1] << 8 | rgb[i][2];
     counts_per_tick_ = static_cast<double>(SDL_GetPerformanceFrequency()) / kTickRateHz;
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     audio_ = std::make_unique<AudioSdl>();
     input_init();
 }
@@ -59,7 +97,7 @@ SdlHost::~SdlHost() {
     audio_.reset();
     // Textures before their renderer: destroying it frees them.
     text_renderer_.release();
-    lock_overlay_.release();
+    status_.release();
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
@@ -67,8 +105,11 @@ SdlHost::~SdlHost() {
 }
 
 void SdlHost::run_due_ticks(Machine& m) {
-    if (clock_start_ == 0) clock_start_ = SDL_GetPerformanceCounter();
     uint64_t now = SDL_GetPerformanceCounter();
+    if (clock_start_ == 0) {
+        clock_start_ = now;
+        ticks_done_ = 0;
+    }
     uint64_t due = static_cast<uint64_t>(static_cast<double>(now - clock_start_) / counts_per_tick_);
     if (due > ticks_done_ + kMaxBacklogTicks) ticks_done_ = due - kMaxBacklogTicks;
     // A due tick runs only while the budget is empty, so each one lands
@@ -82,6 +123,13 @@ void SdlHost::run_due_ticks(Machine& m) {
 }
 
 void SdlHost::wait_for_budget(Machine& m) {
+    if (warp_active(m)) {
+        // No pacing and no sound (the device fades out without samples);
+        // the clock starts afresh when the warp ends.
+        restart_clock();
+        timer_tick(m, *this);
+        return;
+    }
     for (;;) {
         run_due_ticks(m);
         if (m.slot_budget != 0) return;
@@ -96,27 +144,31 @@ void SdlHost::opl_write(uint8_t reg, uint8_t value) {
 }
 
 void SdlHost::present_frame(const Machine& m) {
-    if (text.shown) {
-        text_renderer_.draw(renderer_, text);
-        lock_overlay_.draw(renderer_);
-        SDL_RenderPresent(renderer_);
-        return;
-    }
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-        const uint8_t* src = m.display.frame;
-        for (int y = 0; y < kFrameHeight; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-            for (int x = 0; x < kFrameWidth; ++x) row[x] = palette_[*src++];
-        }
-        SDL_UnlockTexture(texture_);
-    }
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
+    const ScreenLayout layout = screen_layout(w, h, kPictureAspect);
+    picture_ = layout.picture;
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    lock_overlay_.draw(renderer_);
+    if (text.shown) {
+        text_renderer_.draw(renderer_, text, layout.picture);
+    } else {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
+            const uint8_t* src = m.display.frame;
+            for (int y = 0; y < kFrameHeight; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+                for (int x = 0; x < kFrameWidth; ++x) row[x] = palette_[*src++];
+            }
+            SDL_UnlockTexture(texture_);
+        }
+        SDL_RenderCopy(renderer_, texture_, nullptr, &layout.picture);
+    }
+    status_.draw(renderer_, m, layout.status, layout.stacked);
     SDL_RenderPresent(renderer_);
+    presented_ms_ = now_ms();
+    update_pointer();
 }
 
 void SdlHost::pump_events(Machine& m) {
@@ -130,6 +182,21 @@ void SdlHost::pump_events(Machine& m) {
         case SDL_KEYUP:
             handle_key_event(m, e.key);
             break;
+        case SDL_DROPFILE:
+            if (e.drop.file) drops_.emplace_back(e.drop.file);
+            SDL_free(e.drop.file);
+            break;
+        case SDL_MOUSEMOTION:
+            pointer_moved_ms_ = now_ms();
+            update_pointer();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.button == SDL_BUTTON_LEFT) latched_buttons_ |= 0x01;
+            if (e.button.button == SDL_BUTTON_RIGHT) latched_buttons_ |= 0x02;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) focus_gained_ms_ = now_ms();
+            break;
         default:
             handle_input_event(m, e);
             break;
@@ -138,8 +205,30 @@ void SdlHost::pump_events(Machine& m) {
     input_events_done(m);
 }
 
+void SdlHost::take_drops(Machine& m) {
+    while (!drops_.empty()) {
+        const std::string path = drops_.front();
+        drops_.erase(drops_.begin());
+        std::string error;
+        const AutostartWhen when = m.frontend_active ? AutostartWhen::front_end : AutostartWhen::running;
+        if (!autostart_.begin(m, *this, path, when, error)) {
+            show_error(error);
+            continue;
+        }
+        const std::string name = path.substr(path.rfind('/') + 1);
+        status_.message(when == AutostartWhen::front_end ? "ATTACHED " + name : "STARTING " + name, kMessageMs);
+        // The machine starts afresh: the rest of the drops are for later.
+        if (autostart_.restart_needed() == Autostart::Restart::reset) jump_to_reset();
+        if (autostart_.restart_needed() == Autostart::Restart::loop) jump_to_loop();
+    }
+}
+
 void SdlHost::frame_end(Machine& m) {
-    present_frame(m);
+    autostart_.frame_end(m);
+    const std::string message = autostart_.take_message();
+    if (!message.empty()) status_.message(message, 2 * kMessageMs);
+    // While the warp runs most frames are only emulated, not shown.
+    if (!warp_active(m) || now_ms() - presented_ms_ >= kWarpPresentMs) present_frame(m);
     pump_events(m);
     if (g_interrupted) {
         m.aborted = true;
@@ -147,6 +236,22 @@ void SdlHost::frame_end(Machine& m) {
     }
     // Closing the window leaves the emulator as F10 does.
     if (quit_) m.loop_continuation = LoopContinuation::exit_emulator;
+    take_drops(m);
+}
+
+void SdlHost::pause_wait(Machine& m) {
+    pump_events(m);
+    if (g_interrupted) {
+        m.aborted = true;
+        jump_to_exit();
+    }
+    if (quit_) m.loop_continuation = LoopContinuation::exit_emulator;
+    take_drops(m);
+    // No tick runs: the budget stays, tick_count stays, the sound device
+    // runs dry and fades out; the clock starts afresh afterwards.
+    restart_clock();
+    if (now_ms() - presented_ms_ >= 16) present_frame(m);
+    SDL_Delay(5);
 }
 
 void SdlHost::idle(Machine& m) {
@@ -156,6 +261,8 @@ void SdlHost::idle(Machine& m) {
         jump_to_exit();
     }
     if (quit_) jump_to_exit();
+    take_drops(m);
+    serve_quit_request(m, *this);
     // The timer runs on while a front end waits: the sound goes on (or dies
     // away) and the clock has no backlog when the machine resumes.
     run_due_ticks(m);
@@ -170,4 +277,57 @@ void SdlHost::idle(Machine& m) {
 void SdlHost::wait_microseconds(Machine& m, uint32_t us) {
     const uint32_t start = SDL_GetTicks();
     while (SDL_GetTicks() - start < us / 1000) idle(m);
+}
+
+void SdlHost::hot_key(Machine& m, HotAction action) {
+    switch (action) {
+    case HotAction::screenshot: {
+        std::string name;
+        if (save_numbered_screenshot(screenshot_directory(), m, name))
+            status_.message("SAVED " + name, kMessageMs);
+        else
+            status_.message("SCREENSHOT NOT WRITTEN", kMessageMs);
+        break;
+    }
+    case HotAction::full_screen:
+        toggle_full_screen();
+        break;
+    case HotAction::sound_mode: {
+        const char* const names[] = {"SPEAKER", "FM", "NONE", "NONE"};
+        status_.message(std::string("SOUND: ") + names[m.host_config & 3], kMessageMs);
+        break;
+    }
+    case HotAction::tape_warp:
+        status_.message(m.run.tape_warp ? "TAPE WARP ON" : "TAPE WARP OFF", kMessageMs);
+        break;
+    case HotAction::warp:
+    case HotAction::pause:
+        restart_clock();
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlHost::toggle_full_screen() {
+    full_screen_ = !full_screen_;
+    SDL_SetWindowFullscreen(window_, full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    pointer_moved_ms_ = now_ms();
+    update_pointer();
+}
+
+void SdlHost::update_pointer() {
+    const bool show = !full_screen_ || now_ms() - pointer_moved_ms_ < kPointerHideMs;
+    if (show == pointer_shown_) return;
+    pointer_shown_ = show;
+    SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool SdlHost::start_file(Machine& m, const std::string& path, std::string& error) {
+    return autostart_.begin(m, *this, path, AutostartWhen::start_up, error);
+}
+
+void SdlHost::show_error(const std::string& message) {
+    std::fprintf(stderr, "tedbox: %s\n", message.c_str());
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "tedbox", message.c_str(), window_);
 }

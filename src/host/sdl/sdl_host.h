@@ -1,13 +1,19 @@
-// SDL2 host: the emulator's window, its real-time clock, keyboard and (as the
-// subsystems land) audio, game controllers and the front ends' text screen.
+// SDL2 host: the emulator's window, its real-time clock, keyboard, mouse,
+// audio, game controllers, the front ends' text screen and the status
+// (drive lights, datasette, warp, pause, lock keys, messages) outside the
+// picture. Full screen, warp, pause, screenshots and files dropped onto
+// the window are the desktop's own services.
 #pragma once
 #include <SDL.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "filemanager/autostart.h"
 #include "host/host.h"
-#include "host/sdl/lock_overlay.h"
+#include "host/sdl/status_bar.h"
 #include "host/sdl/text_render.h"
 
 class AudioSdl;
@@ -24,6 +30,8 @@ public:
     void wait_for_budget(Machine& m) override;
     void frame_end(Machine& m) override;
     void idle(Machine& m) override;
+    void pause_wait(Machine& m) override;
+    void hot_key(Machine& m, HotAction action) override;
     void poll_events(Machine& m) override { pump_events(m); }
     void wait_microseconds(Machine& m, uint32_t us) override;
     void opl_write(uint8_t reg, uint8_t value) override;
@@ -39,6 +47,11 @@ public:
     uint8_t game_port_read() override;
     bool game_port_changed() override;
 
+    // tedbox FILE: started as a dropped file is, from the first frame on.
+    bool start_file(Machine& m, const std::string& path, std::string& error);
+    // Shows an error in a message box (and on standard error).
+    void show_error(const std::string& text);
+
 private:
     void pump_events(Machine& m);
     // Input (input_sdl.cpp): set-up and release, key events to scan codes,
@@ -51,18 +64,34 @@ private:
     void present_frame(const Machine& m);
     // Timer ticks due by the clock, each also rendered as sound.
     void run_due_ticks(Machine& m);
+    // Forget the clock's backlog: paused or warped time is never caught up.
+    void restart_clock() { clock_start_ = 0; }
+    // Files dropped onto the window, taken at a frame end or a front end's wait.
+    void take_drops(Machine& m);
+    void toggle_full_screen();
+    void update_pointer();
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     TextRenderer text_renderer_;    // the front ends' text screen
-    LockOverlay lock_overlay_;      // PLAY, RECORD, SHIFT LOCK over the picture
+    StatusBar status_;
+    SDL_Rect picture_{0, 0, 1, 1};  // where the picture was last drawn (window pixels)
     uint32_t idle_presented_ms_ = 0;
+    uint32_t presented_ms_ = 0;
     uint32_t palette_[256] = {};
     uint64_t clock_start_ = 0;      // performance counter at the first tick
     uint64_t ticks_done_ = 0;       // timer ticks delivered since clock_start_
     double counts_per_tick_ = 0;
     bool quit_ = false;
+    bool full_screen_ = false;
+    bool pointer_shown_ = true;
+    uint32_t pointer_moved_ms_ = 0;
+    uint32_t focus_gained_ms_ = 0;
+    uint8_t swallowed_buttons_ = 0; // pressed while the window took the focus
+    uint8_t latched_buttons_ = 0;   // pressed since the last read: a short click is never lost
+    std::vector<std::string> drops_;
+    Autostart autostart_;
     std::unique_ptr<AudioSdl> audio_;
     std::unique_ptr<SdlGamePort> game_port_;
     uint8_t shown_leds_ = 0xFF;     // lock state in the window title (0xFF: none yet)

@@ -57,7 +57,7 @@ void TextRenderer::release() {
     texture_ = nullptr;
 }
 
-void TextRenderer::draw(SDL_Renderer* renderer, const TextScreen& ts) {
+void TextRenderer::draw(SDL_Renderer* renderer, const TextScreen& ts, const SDL_Rect& where) {
     if (!texture_)
         texture_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                      kTextPlaneWidth, kTextPlaneHeight);
@@ -70,7 +70,5 @@ void TextRenderer::draw(SDL_Renderer* renderer, const TextScreen& ts) {
                           (now / kCursorPhaseMs) % 2 == 0);
         SDL_UnlockTexture(texture_);
     }
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture_, nullptr, nullptr);
+    SDL_RenderCopy(renderer, texture_, nullptr, &where);
 }

@@ -24,9 +24,9 @@ public:
     TextRenderer(const TextRenderer&) = delete;
     TextRenderer& operator=(const TextRenderer&) = delete;
 
-    // Draws the text screen scaled into the whole render target (the caller
-    // presents it).
-    void draw(SDL_Renderer* renderer, const TextScreen& ts);
+    // Draws the text screen scaled into `where` (the caller clears the
+    // target first and presents it).
+    void draw(SDL_Renderer* renderer, const TextScreen& ts, const SDL_Rect& where);
     // Frees the texture; before the renderer goes, which frees its textures.
     void release();
 
