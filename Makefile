@@ -1,4 +1,4 @@
-# tedbox: make run | make test | make bench | make fuzz
+# tedbox: make run [FILE=...] | make test | make bench | make fuzz
 # Each target installs missing Debian packages, then builds with CMake.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -20,8 +20,10 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	./$(BUILD)/tedbox
+# Only the emulator itself: the tests and benchmarks are built by make test.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target tedbox
+	./$(BUILD)/tedbox $(FILE)
 
 test: test-deps configure
 	@cmake --build $(BUILD) -j $(JOBS)
