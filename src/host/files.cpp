@@ -26,6 +26,28 @@ using Fcb = std::array<char, 11>;
 constexpr unsigned kBaseLen = 8;
 constexpr unsigned kExtLen = 3;
 
+// Files being written under a temporary name are called
+// ".tedbox-partial-PID-N-NAME.EXT" (NAME.EXT the 8.3 name asked for, for a
+// person who finds one left by a crash). Listings skip every real name with
+// this prefix, so such a file is never shown, found or given an alias, and
+// cannot shift the aliases of other names; no user file is likely to start
+// with it.
+constexpr std::string_view kTempPrefix = ".tedbox-partial-";
+
+bool is_temporary_name(const std::string& real) { return real.compare(0, kTempPrefix.size(), kTempPrefix) == 0; }
+
+HostError error_of_errno(int e) {
+    switch (e) {
+    case ENOSPC:
+    case EDQUOT: return HostError::disk_full;
+    case EROFS:
+    case EACCES:
+    case EPERM: return HostError::read_only;
+    case EEXIST: return HostError::exists;
+    default: return HostError::io;
+    }
+}
+
 Fcb blank_fcb() {
     Fcb f;
     f.fill(' ');
@@ -243,7 +265,7 @@ bool list_directory(const std::string& host_dir, std::vector<Entry>& out) {
     std::vector<bool> dirs;
     while (dirent* e = readdir(d)) {
         std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
+        if (name == "." || name == ".." || is_temporary_name(name)) continue;
         bool is_dir;
         if (e->d_type == DT_REG) {
             is_dir = false;
@@ -391,18 +413,45 @@ int fd_of(const HostFiles& hf, int handle) {
 // is known to be regular.
 int open_regular(HostFiles& hf, const std::string& host, int flags, bool must_create) {
     int slot = free_slot(hf);
+    hf.last_error = HostError::io;
     if (slot == kNoHandle) return kNoHandle;
     int extra = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (must_create ? O_CREAT | O_EXCL : 0);
     int fd = open(host.c_str(), flags | extra, 0666);
-    if (fd < 0) return kNoHandle;
+    if (fd < 0) {
+        hf.last_error = error_of_errno(errno);
+        return kNoHandle;
+    }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
         return kNoHandle;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    hf.open_files[slot] = HostOpenFile{};
     hf.open_files[slot].fd = fd;
+    hf.last_error = HostError::none;
     return slot;
+}
+
+// Records a failure: the cause of the last failed operation and, for a
+// write, the handle's first.
+HostError fail(HostFiles& hf, HostError e, int handle = kNoHandle) {
+    hf.last_error = e;
+    if (handle >= 0 && handle < kMaxOpenFiles && hf.open_files[handle].error == HostError::none)
+        hf.open_files[handle].error = e;
+    return e;
+}
+
+// Moves a temporary file onto `target` unless that exists. Where the file
+// system cannot rename without replacing, a hard link does the same.
+int rename_no_replace(const std::string& from, const std::string& target) {
+#ifdef RENAME_NOREPLACE
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+#endif
+    if (link(from.c_str(), target.c_str()) != 0) return -1;
+    unlink(from.c_str());
+    return 0;
 }
 
 // The alias of one path component when its parent cannot be listed.
@@ -479,16 +528,35 @@ int files_open(HostFiles& hf, const char* name, OpenMode mode) {
     int flags = O_RDONLY;
     if (mode != OpenMode::read_only) {
         struct stat st;
-        if (stat(host.c_str(), &st) != 0 || is_read_only(st, host)) return kNoHandle;
+        if (stat(host.c_str(), &st) != 0 || is_read_only(st, host)) {
+            fail(hf, HostError::read_only);
+            return kNoHandle;
+        }
         flags = mode == OpenMode::write_only ? O_WRONLY : O_RDWR;
     }
     return open_regular(hf, host, flags, false);
 }
 
+namespace {
+
+// The directory and 8.3 name of a file to be created; an injected failure
+// of creation stops it here.
+bool resolve_new(HostFiles& hf, const char* name, DirPath& dir, Fcb& leaf) {
+    hf.last_error = HostError::io;
+    if (!resolve_leaf(hf, name, false, dir, leaf)) return false;
+    if (hf.faults.create_errno) {
+        fail(hf, error_of_errno(hf.faults.create_errno));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int files_create(HostFiles& hf, const char* name) {
     DirPath dir;
     Fcb leaf;
-    if (!resolve_leaf(hf, name, false, dir, leaf)) return kNoHandle;
+    if (!resolve_new(hf, name, dir, leaf)) return kNoHandle;
     std::string host_dir = host_path_of(dir.real);
     std::vector<Entry> entries;
     if (!list_directory(host_dir, entries)) return kNoHandle;
@@ -496,11 +564,93 @@ int files_create(HostFiles& hf, const char* name) {
         if (e->is_dir) return kNoHandle;
         std::string host = join_child(host_dir, e->real);
         struct stat st;
-        if (stat(host.c_str(), &st) != 0 || is_read_only(st, host)) return kNoHandle;
+        if (stat(host.c_str(), &st) != 0) return kNoHandle;
+        if (is_read_only(st, host)) {
+            fail(hf, HostError::read_only);
+            return kNoHandle;
+        }
         return open_regular(hf, host, O_RDWR | O_TRUNC, false);
     }
     return open_regular(hf, join_child(host_dir, fcb_to_name(leaf)), O_RDWR, true);
 }
+
+int files_create_temporary(HostFiles& hf, const char* name) {
+    DirPath dir;
+    Fcb leaf;
+    if (!resolve_new(hf, name, dir, leaf)) return kNoHandle;
+    const std::string host_dir = host_path_of(dir.real);
+    // A directory without write permission is read-only for everyone, as a
+    // read-only file is (a privileged user could still write there).
+    struct stat st;
+    if (stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kNoHandle;
+    if (is_read_only(st, host_dir)) {
+        fail(hf, HostError::read_only);
+        return kNoHandle;
+    }
+    const std::string temp = join_child(host_dir, std::string(kTempPrefix) + std::to_string(getpid()) + "-" +
+                                                      std::to_string(++hf.temp_counter) + "-" + fcb_to_name(leaf));
+    const int handle = open_regular(hf, temp, O_RDWR, true);
+    if (handle != kNoHandle) hf.open_files[handle].temp_path = temp;
+    return handle;
+}
+
+HostError files_commit(HostFiles& hf, int handle, const char* name, bool replace) {
+    const int fd = fd_of(hf, handle);
+    if (fd < 0 || hf.open_files[handle].temp_path.empty()) return fail(hf, HostError::io);
+    const std::string temp = hf.open_files[handle].temp_path;
+    auto give_up = [&](HostError e) {
+        files_discard(hf, handle);
+        return fail(hf, e);
+    };
+    const HostError synced = files_sync(hf, handle);
+    if (synced != HostError::none) return give_up(synced);
+    const std::string host_dir = temp.substr(0, temp.rfind('/') == 0 ? 1 : temp.rfind('/'));
+    Fcb leaf;
+    std::vector<Entry> entries;
+    if (!parse_dos_name(name, false, leaf) || !list_directory(host_dir, entries)) return give_up(HostError::io);
+    if (const Entry* e = find_entry(entries, leaf)) {
+        if (!replace) return fail(hf, HostError::exists);
+        const std::string target = join_child(host_dir, e->real);
+        struct stat st;
+        if (e->is_dir || stat(target.c_str(), &st) != 0) return give_up(HostError::io);
+        if (is_read_only(st, target)) return give_up(HostError::read_only);
+        if (rename(temp.c_str(), target.c_str()) != 0) return give_up(error_of_errno(errno));
+    } else if (rename_no_replace(temp, join_child(host_dir, fcb_to_name(leaf))) != 0) {
+        const HostError why = error_of_errno(errno);
+        if (why == HostError::exists) return fail(hf, why);  // another program took the name just now
+        return give_up(why);
+    }
+    close(fd);
+    hf.open_files[handle] = HostOpenFile{};
+    hf.last_error = HostError::none;
+    return HostError::none;
+}
+
+void files_discard(HostFiles& hf, int handle) {
+    if (fd_of(hf, handle) < 0) return;
+    HostOpenFile& f = hf.open_files[handle];
+    close(f.fd);
+    if (!f.temp_path.empty()) unlink(f.temp_path.c_str());
+    f = HostOpenFile{};
+}
+
+HostError files_sync(HostFiles& hf, int handle) {
+    const int fd = fd_of(hf, handle);
+    if (fd < 0) return fail(hf, HostError::io);
+    if (hf.open_files[handle].error != HostError::none) return fail(hf, hf.open_files[handle].error);
+    if (hf.faults.sync_errno) return fail(hf, error_of_errno(hf.faults.sync_errno), handle);
+    // A file system that keeps data back (a network or a delayed-allocation
+    // one) may report a full disk only here. Files that cannot be synced
+    // (EINVAL) have nothing kept back.
+    if (fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return fail(hf, error_of_errno(errno), handle);
+    return HostError::none;
+}
+
+HostError files_error(const HostFiles& hf, int handle) {
+    return fd_of(hf, handle) < 0 ? HostError::io : hf.open_files[handle].error;
+}
+
+HostError files_last_error(const HostFiles& hf) { return hf.last_error; }
 
 int32_t files_read(HostFiles& hf, int handle, void* buf, uint32_t count) {
     int fd = fd_of(hf, handle);
@@ -520,23 +670,44 @@ int32_t files_read(HostFiles& hf, int handle, void* buf, uint32_t count) {
 
 int32_t files_write(HostFiles& hf, int handle, const void* buf, uint32_t count) {
     int fd = fd_of(hf, handle);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        fail(hf, HostError::io);
+        return -1;
+    }
     if (count == 0) {
         // Only a handle open for writing may cut the file.
         int fl = fcntl(fd, F_GETFL);
-        if (fl < 0 || (fl & O_ACCMODE) == O_RDONLY) return -1;
+        if (fl < 0 || (fl & O_ACCMODE) == O_RDONLY) {
+            fail(hf, HostError::read_only, handle);
+            return -1;
+        }
         off_t pos = lseek(fd, 0, SEEK_CUR);
-        if (pos < 0 || ftruncate(fd, pos) != 0) return -1;
+        if (pos < 0 || ftruncate(fd, pos) != 0) {
+            fail(hf, error_of_errno(errno), handle);
+            return -1;
+        }
         return 0;
     }
     uint32_t want = std::min<uint32_t>(count, INT32_MAX);
+    // An injected failure: the bytes the budget allows go out, then the write fails.
+    int64_t& budget = hf.faults.write_budget;
+    const bool limited = budget >= 0 && budget < want;
+    if (limited) want = static_cast<uint32_t>(budget);
     uint32_t done = 0;
     auto* p = static_cast<const uint8_t*>(buf);
     while (done < want) {
         ssize_t n = write(fd, p + done, want - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return done ? static_cast<int32_t>(done) : -1;
+        if (n <= 0) {
+            fail(hf, n < 0 ? error_of_errno(errno) : HostError::io, handle);
+            return done ? static_cast<int32_t>(done) : -1;
+        }
         done += static_cast<uint32_t>(n);
+    }
+    if (budget >= 0) budget -= done;
+    if (limited) {
+        fail(hf, error_of_errno(hf.faults.write_errno ? hf.faults.write_errno : ENOSPC), handle);
+        return done ? static_cast<int32_t>(done) : -1;
     }
     return static_cast<int32_t>(done);
 }
@@ -559,8 +730,12 @@ int64_t files_seek(HostFiles& hf, int handle, int64_t offset, SeekFrom from) {
 
 void files_close(HostFiles& hf, int handle) {
     if (fd_of(hf, handle) < 0) return;
+    if (!hf.open_files[handle].temp_path.empty()) {
+        files_discard(hf, handle);
+        return;
+    }
     close(hf.open_files[handle].fd);
-    hf.open_files[handle].fd = -1;
+    hf.open_files[handle] = HostOpenFile{};
 }
 
 bool files_delete(HostFiles& hf, const char* name) {

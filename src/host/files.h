@@ -28,7 +28,14 @@
 //   backslash ("C:\GAMES\VURA4\") fits in 67 bytes. Paths that reach beyond
 //   that fail like any failed call; a file path may add one 8.3 name (with its
 //   backslash) to such a directory.
-// - Every failure is a result value; nothing throws, prompts or prints.
+// - Every failure is a result value; nothing throws, prompts or prints. The
+//   cause of the last failure, and of the first failed write on each handle,
+//   can be asked for (HostError), so that callers can report a full disk or a
+//   read-only file as such.
+// - A file may be written under a temporary name and put under its final name
+//   only once it is complete (files_create_temporary, files_commit): a write
+//   that fails leaves nothing under the final name. Temporary files are never
+//   listed, never found and take no part in the 8.3 alias numbering.
 //
 // Not provided here: console text output and line input (the host's text
 // screen does those).
@@ -71,8 +78,29 @@ struct HostFreeSpace {
     uint16_t bytes_per_sector;
 };
 
+// Why a host operation failed.
+enum class HostError : uint8_t {
+    none,
+    disk_full,    // no space or quota left
+    read_only,    // a read-only file, directory or file system; no permission
+    io,           // any other cause (an I/O error, a vanished file, ...)
+    exists,       // files_commit without replace: the final name is taken
+};
+
 struct HostOpenFile {
     int fd = -1;          // -1: slot free
+    HostError error = HostError::none;  // the first failed write since the open
+    std::string temp_path;  // host path of a temporary file, "" for others
+};
+
+// Failures the tests inject into the host file layer, in place of a full or
+// broken disk. The emulation never sets them; writes check them once per
+// call, which is never per emulated cycle.
+struct HostFaults {
+    int64_t write_budget = -1;  // bytes writes may still put out; -1: no limit
+    int write_errno = 0;        // the errno of writes once the budget is spent
+    int sync_errno = 0;         // files_sync and files_commit fail with this errno
+    int create_errno = 0;       // files_create and files_create_temporary fail with this errno
 };
 
 // The state of the file services: current directory, open handles and the
@@ -84,6 +112,9 @@ struct HostFiles {
     HostOpenFile open_files[kMaxOpenFiles];
     std::vector<HostDirEntry> found;    // results of the last find first
     size_t found_next = 0;
+    HostError last_error = HostError::none;  // cause of the last failed operation
+    HostFaults faults;
+    unsigned temp_counter = 0;          // numbers the temporary names of this run
 };
 
 // Sets the current directory to `start_dir` (an absolute host path; nullptr:
@@ -103,6 +134,28 @@ int files_open(HostFiles& hf, const char* name, OpenMode mode);
 // Opens the file for reading and writing, cut to 0 bytes; a new file gets the
 // upper-case 8.3 name. Fails for read-only files and directories.
 int files_create(HostFiles& hf, const char* name);
+// A new file to be written under a temporary name in the directory of `name`
+// (an 8.3 name or a path, as for files_create; nothing of that name is
+// touched now): open for reading and writing, or kNoHandle.
+int files_create_temporary(HostFiles& hf, const char* name);
+// Completes a temporary file: its data go out to the disk, then it takes
+// `name`, an 8.3 name in the directory it was created in. With `replace` an
+// existing file of that name is replaced (unless it is read-only or a
+// directory); without, an existing one gives HostError::exists and the
+// temporary file stays open, so that the caller may try another name or
+// discard it. Any other failure, and a write that failed before, removes the
+// temporary file and closes the handle, as success closes it.
+HostError files_commit(HostFiles& hf, int handle, const char* name, bool replace);
+// Closes a temporary file and removes it. files_close does the same.
+void files_discard(HostFiles& hf, int handle);
+// Writes the file's data out to the disk; none, or the cause of the first
+// write that failed on the handle, or of this one.
+HostError files_sync(HostFiles& hf, int handle);
+// The cause of the first failed write on the handle since it was opened.
+HostError files_error(const HostFiles& hf, int handle);
+// The cause of the last failed operation (open, create, write, commit, ...).
+HostError files_last_error(const HostFiles& hf);
+
 // Bytes read (fewer at the end of the file), or -1 on failure.
 int32_t files_read(HostFiles& hf, int handle, void* buf, uint32_t count);
 // Bytes written, or -1 when nothing could be written. count 0 cuts the file at
@@ -111,6 +164,7 @@ int32_t files_write(HostFiles& hf, int handle, const void* buf, uint32_t count);
 // The new position, or -1 (a position before the start or beyond 32 bits).
 // A seek of 0 from the end gives the file size.
 int64_t files_seek(HostFiles& hf, int handle, int64_t offset, SeekFrom from);
+// A temporary file (files_create_temporary) is removed as by files_discard.
 void files_close(HostFiles& hf, int handle);
 bool files_delete(HostFiles& hf, const char* name);
 

@@ -561,4 +561,124 @@ TEST_F(HostFilesTest, SpecialFilesAreInvisibleAndNeverBlock) {
     EXPECT_EQ(dos_content("LINK.PRG"), "real.prg");
 }
 
+// A file written under a temporary name: invisible to searches, opens and
+// the alias numbering until it is committed, then under its final name only.
+TEST_F(HostFilesTest, TemporaryFilesShowOnlyOnceCommitted) {
+    const int h = files_create_temporary(hf, "NEW.P00");
+    ASSERT_NE(h, kNoHandle);
+    EXPECT_EQ(files_write(hf, h, "data", 4), 4);
+    ASSERT_EQ(host_entry_count(root), 1u);  // the temporary file, on the host only
+    const std::string temp = fs::directory_iterator(root)->path().filename().string();
+    const uint8_t files_and_hidden = kAttrAll & ~kAttrDirectory;
+    EXPECT_TRUE(names("*.*", files_and_hidden).empty());
+    EXPECT_EQ(dos_content(files_alias_names({temp})[0].c_str()), "<none>");
+    // A long name created meanwhile gets the alias it would get without it.
+    make_file("a long name.prg");
+    EXPECT_EQ(names("*.*", files_and_hidden), (std::set<std::string>{"ALONGN~1.PRG"}));
+    EXPECT_EQ(dos_content("NEW.P00"), "<none>");
+
+    ASSERT_EQ(files_commit(hf, h, "NEW.P00", false), HostError::none);
+    EXPECT_EQ(host_content(root / "NEW.P00"), "data");
+    EXPECT_EQ(host_entry_count(root), 2u);
+    EXPECT_EQ(files_read(hf, h, nullptr, 0), -1);  // the handle is closed
+
+    // Closing a temporary file without committing it removes it.
+    const int dropped = files_create_temporary(hf, "GONE.P00");
+    ASSERT_NE(dropped, kNoHandle);
+    EXPECT_EQ(files_write(hf, dropped, "x", 1), 1);
+    files_close(hf, dropped);
+    EXPECT_EQ(host_entry_count(root), 2u);
+}
+
+TEST_F(HostFilesTest, CommitOntoAnExistingName) {
+    make_file("old.p00");
+    make_file("locked.p00");
+    fs::permissions(root / "locked.p00", fs::perms::owner_read);
+    // Without replace the temporary file stays for another name.
+    int h = files_create_temporary(hf, "OLD.P00");
+    ASSERT_NE(h, kNoHandle);
+    files_write(hf, h, "new", 3);
+    EXPECT_EQ(files_commit(hf, h, "OLD.P00", false), HostError::exists);
+    EXPECT_EQ(host_content(root / "old.p00"), "old.p00");
+    ASSERT_EQ(files_commit(hf, h, "OLD.P01", false), HostError::none);
+    EXPECT_EQ(host_content(root / "OLD.P01"), "new");
+    // With replace the real file of that alias takes the content.
+    h = files_create_temporary(hf, "OLD.P00");
+    files_write(hf, h, "replaced", 8);
+    ASSERT_EQ(files_commit(hf, h, "OLD.P00", true), HostError::none);
+    EXPECT_EQ(host_content(root / "old.p00"), "replaced");
+    EXPECT_FALSE(fs::exists(root / "OLD.P00") && !fs::equivalent(root / "OLD.P00", root / "old.p00"));
+    // A read-only file is not replaced; the temporary file goes.
+    h = files_create_temporary(hf, "LOCKED.P00");
+    files_write(hf, h, "new", 3);
+    EXPECT_EQ(files_commit(hf, h, "LOCKED.P00", true), HostError::read_only);
+    EXPECT_EQ(host_content(root / "locked.p00"), "locked.p00");
+    EXPECT_EQ(host_entry_count(root), 3u);
+}
+
+// Injected failures: what the caller learns and what is left on the disk.
+TEST_F(HostFilesTest, InjectedWriteFailuresAreReportedByCause) {
+    const struct {
+        int error;
+        HostError expected;
+    } cases[] = {
+        {ENOSPC, HostError::disk_full}, {EDQUOT, HostError::disk_full}, {EROFS, HostError::read_only},
+        {EACCES, HostError::read_only}, {EPERM, HostError::read_only},  {EIO, HostError::io},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        // A write that fails part-way: the bytes before the failure count.
+        hf.faults = HostFaults{};
+        hf.faults.write_budget = 3;
+        hf.faults.write_errno = c.error;
+        int h = files_create_temporary(hf, "FULL.P00");
+        ASSERT_NE(h, kNoHandle);
+        EXPECT_EQ(files_error(hf, h), HostError::none);
+        EXPECT_EQ(files_write(hf, h, "12345", 5), 3);
+        EXPECT_EQ(files_write(hf, h, "6", 1), -1);
+        EXPECT_EQ(files_last_error(hf), c.expected);
+        EXPECT_EQ(files_error(hf, h), c.expected);
+        EXPECT_EQ(files_commit(hf, h, "FULL.P00", false), c.expected);
+        EXPECT_EQ(host_entry_count(root), 0u);
+        // A failure that shows only when the data go out.
+        hf.faults = HostFaults{};
+        hf.faults.sync_errno = c.error;
+        h = files_create_temporary(hf, "LATE.P00");
+        EXPECT_EQ(files_write(hf, h, "12345", 5), 5);
+        EXPECT_EQ(files_commit(hf, h, "LATE.P00", false), c.expected);
+        EXPECT_EQ(host_entry_count(root), 0u);
+        // A file that cannot be made at all.
+        hf.faults = HostFaults{};
+        hf.faults.create_errno = c.error;
+        EXPECT_EQ(files_create_temporary(hf, "NONE.P00"), kNoHandle);
+        EXPECT_EQ(files_create(hf, "NONE.P00"), kNoHandle);
+        EXPECT_EQ(files_last_error(hf), c.expected);
+    }
+    // A directory without write permission is read-only.
+    hf.faults = HostFaults{};
+    fs::create_directory(root / "ro");
+    fs::permissions(root / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(files_create_temporary(hf, "RO\\NEW.P00"), kNoHandle);
+    EXPECT_EQ(files_last_error(hf), HostError::read_only);
+}
+
+// A real full disk: a tiny tmpfs, which needs the right to mount one.
+TEST_F(HostFilesTest, ARealFullDiskIsReportedAndLeavesNothing) {
+    const fs::path mnt = root / "small";
+    fs::create_directory(mnt);
+    if (geteuid() != 0 || std::system(("mount -t tmpfs -o size=16k tmpfs '" + mnt.string() + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "needs root and the right to mount a tmpfs";
+    ASSERT_TRUE(files_change_directory(hf, "SMALL"));
+    const int h = files_create_temporary(hf, "BIG.P00");
+    ASSERT_NE(h, kNoHandle);
+    const std::string block(4096, 'x');
+    int32_t n = 0;
+    for (int i = 0; i < 16 && n >= 0; ++i) n = files_write(hf, h, block.data(), 4096);
+    EXPECT_EQ(files_error(hf, h), HostError::disk_full);
+    EXPECT_EQ(files_commit(hf, h, "BIG.P00", false), HostError::disk_full);
+    EXPECT_EQ(host_entry_count(mnt), 0u);
+    files_close_all(hf);
+    std::system(("umount '" + mnt.string() + "'").c_str());
+}
+
 }  // namespace
