@@ -100,18 +100,26 @@ bool drive_light(const Machine& m, int unit) {
 
 bool warp_active(const Machine& m) { return m.run.warp || (m.run.tape_warp && tape_motor_turning(m)); }
 
-void machine_frame_end(Machine& m, Host& host) {
-    host.frame_end(m);
-    joysticks_frame_end(m, host);
-    frame_end_poll(m, host);
-    // Paused: the machine stands at this frame end. The host shows the frame
-    // and pumps input without running timer ticks, so the budget and
-    // tick_count stay as they are; the poll still turns F9, F10, F12 and the
-    // quit box into continuations, which end the pause for as long as they run.
+namespace {
+
+// Paused: the machine stands where it is. The host shows the frame and pumps
+// input without running timer ticks, so the budget and tick_count stay as
+// they are; the poll still turns F9, F10, F12 and the quit box into
+// continuations, which leave the pause for as long as they run.
+void hold_while_paused(Machine& m, Host& host) {
     while (m.run.paused && m.loop_continuation == LoopContinuation::run_slot) {
         host.pause_wait(m);
         frame_end_poll(m, host);
     }
+}
+
+}  // namespace
+
+void machine_frame_end(Machine& m, Host& host) {
+    host.frame_end(m);
+    joysticks_frame_end(m, host);
+    frame_end_poll(m, host);
+    hold_while_paused(m, host);
 }
 
 uint32_t frame_rate_tenths(uint32_t frames, uint32_t ticks) {
@@ -185,6 +193,8 @@ namespace {
             run_tape_image_request(m, host);
             break;
         }
+        // Back from a front end while paused: the pause goes on here.
+        hold_while_paused(m, host);
     }
 }
 

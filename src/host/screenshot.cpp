@@ -69,6 +69,6 @@ bool save_numbered_screenshot(const std::string& dir, const Machine& m, std::str
 
 std::string screenshot_directory() {
     std::string dir;
-    if (!files_host_path(host_files(), ".", dir) || dir.empty()) return ".";
-    return dir;
+    for (const std::string& part : host_files().dir_real) dir += "/" + part;
+    return dir.empty() ? "/" : dir;
 }

@@ -66,3 +66,43 @@ TEST(Runner, HelpIsNoError) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out.rfind("usage: tedbox-run", 0), 0u) << out;
 }
+
+TEST(Runner, TypeRefusesWhatThePlus4KeyboardCannotTypeAndNamesIt) {
+    // Dropping the bar silently typed PRINT "AB" and succeeded.
+    char dir[] = "/tmp/tedbox-input-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    for (const char* text : {"PRINT \"A|B\"", "A~B", "`"}) {
+        const std::string cmd = std::string("cd ") + dir + " && " + TEDBOX_RUN_PATH + " --frames 10 --type '" + text +
+                                "' 2>&1 >/dev/null";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[512] = {};
+        const size_t n = fread(buf, 1, sizeof buf - 1, p);
+        const int rc = pclose(p);
+        EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 2) << text;
+        const std::string err(buf, n);
+        const char bad = std::string(text).find('|') != std::string::npos ? '|' : text[0] == '`' ? '`' : '~';
+        EXPECT_NE(err.find(std::string("cannot type '") + bad + "'"), std::string::npos) << err;
+    }
+    std::system((std::string("rm -rf ") + dir).c_str());
+    int status = -1;
+    // Keys by name ({F1}) and the pound key (\\) are Plus/4 keys.
+    run("--frames 10 --type '{CLR}\\\\'", status);
+    EXPECT_EQ(status, 0);
+}
+
+TEST(Runner, KeysGivenByNameWithKColonAreNeverReadAsHex) {
+    // A@120 is the byte $0A (no key); k:A@120 is the A key; both A and B
+    // pressed by name type them into BASIC.
+    int status = -1;
+    std::string out = run("--frames 200 --keys k:A@120,k:B@130 --screen-text", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("\nAB "), std::string::npos) << out;
+    out = run("--frames 200 --keys A@120,B@130 --screen-text", status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(out.find("\nAB "), std::string::npos) << out;
+    run("--frames 10 --keys k:NOSUCHKEY@5", status);
+    EXPECT_EQ(status, 2);
+    run("--frames 10 --keys k:@5", status);
+    EXPECT_EQ(status, 2);
+}
