@@ -7,7 +7,14 @@
 // The BAM lives in the association (read at attach) and is written back after
 // every change. Directory reads go through the shared DirectorySnapshot.
 // Chains are followed with limits, so that looping or cross-linked chains in
-// a damaged image end instead of running on.
+// a damaged image end instead of running on; a file read that comes back to
+// a sector it read already ends with 66, ILLEGAL TRACK AND SECTOR.
+//
+// Damaged images and host failures are reported: a sector beyond the end of
+// a short image reads as 21, READ ERROR and is never written (25, WRITE
+// ERROR: the image does not grow); a failed host write gives 72 for a full
+// disk, 26 for a read-only file, 25 otherwise. Each failure is set on the
+// slot being handled, which ends the operation.
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -47,36 +54,78 @@ uint32_t sector_index(uint8_t t, uint8_t s) {
     return first + s;
 }
 
-void read_sector_at(int handle, uint8_t t, uint8_t s, uint8_t* out) {
+// The bytes of sector data an image file of `size` bytes holds: all of it,
+// except the error bytes of a 175,531-byte image.
+uint32_t data_bytes(uint32_t size) { return size == kD64BytesWithErrors ? kD64Bytes : size; }
+
+int64_t sector_offset(uint8_t t, uint8_t s) { return static_cast<int64_t>(sector_index(t, s)) * 256; }
+
+// Reads a sector of the image open as `handle`, whose sector data end at
+// `limit`. False for a sector that lies beyond them (a short image) or that
+// cannot be read whole; `out` is then zeros.
+bool read_sector_at(int handle, uint32_t limit, uint8_t t, uint8_t s, uint8_t* out) {
     std::memset(out, 0, 256);
-    if (handle < 0 || !valid_track(t)) return;
+    if (handle < 0 || !valid_track(t) || sector_offset(t, s) + 256 > limit) return false;
     HostFiles& hf = host_files();
-    if (files_seek(hf, handle, static_cast<int64_t>(sector_index(t, s)) * 256, SeekFrom::start) < 0) return;
-    files_read(hf, handle, out, 256);  // a short read leaves zeros
+    if (files_seek(hf, handle, sector_offset(t, s), SeekFrom::start) < 0) return false;
+    if (files_read(hf, handle, out, 256) == 256) return true;
+    std::memset(out, 0, 256);
+    return false;
 }
 
 DiskAssociation& image_of(Machine& m, int unit) { return m.drives[unit].image; }
 
-void read_sector(Machine& m, int unit, uint8_t t, uint8_t s, uint8_t* out) {
-    read_sector_at(image_of(m, unit).file, t, s, out);
+// 21, READ ERROR or another message with the track and sector concerned.
+void sector_error(Machine& m, int unit, uint8_t n, uint8_t t, uint8_t s) {
+    set_drive_error(m, unit, n);
+    m.drive_shared.status_fields[0] = t;
+    m.drive_shared.status_fields[1] = s;
 }
 
-void write_sector(Machine& m, int unit, uint8_t t, uint8_t s, const uint8_t* data) {
+// Reads a sector of the unit's image; false after 21, READ ERROR.
+bool read_sector(Machine& m, int unit, uint8_t t, uint8_t s, uint8_t* out) {
+    const DiskAssociation& a = image_of(m, unit);
+    if (read_sector_at(a.file, data_bytes(a.size), t, s, out)) return true;
+    sector_error(m, unit, MSG_21_READ_ERROR, t, s);
+    return false;
+}
+
+// Writes a sector; false after the failure was set: 26 for an image attached
+// read-only, 25 for a sector beyond the end of the image file (which never
+// grows) or a track off the disk, or the host's cause.
+bool write_sector(Machine& m, int unit, uint8_t t, uint8_t s, const uint8_t* data) {
     DiskAssociation& a = image_of(m, unit);
-    if (a.file < 0 || !valid_track(t)) return;
+    if (a.write_protect) {
+        set_drive_error(m, unit, MSG_26_WRITE_PROTECT_ON);
+        return false;
+    }
     HostFiles& hf = host_files();
-    if (files_seek(hf, a.file, static_cast<int64_t>(sector_index(t, s)) * 256, SeekFrom::start) < 0) return;
-    files_write(hf, a.file, data, 256);
+    if (a.file < 0 || !valid_track(t) || sector_offset(t, s) + 256 > data_bytes(a.size) ||
+        files_seek(hf, a.file, sector_offset(t, s), SeekFrom::start) < 0) {
+        sector_error(m, unit, MSG_25_WRITE_ERROR, t, s);
+        return false;
+    }
+    if (files_write(hf, a.file, data, 256) == 256) return true;
+    const HostError e = files_last_error(hf);
+    set_drive_error(m, unit, e == HostError::none ? MSG_25_WRITE_ERROR : host_error_message(e));
+    return false;
 }
 
 // The BAM goes back to the image after every change. When the other unit
 // has the same image attached, its copy follows: each unit would otherwise
-// hand out the sectors the other has just taken.
-void write_bam(Machine& m, int unit) {
+// hand out the sectors the other has just taken. When the write fails, the
+// copy is read again from the image, so that it never claims what the
+// image does not hold.
+bool write_bam(Machine& m, int unit) {
     DiskAssociation& a = image_of(m, unit);
-    write_sector(m, unit, kDirTrack, 0, a.bam);
+    if (!write_sector(m, unit, kDirTrack, 0, a.bam)) {
+        uint8_t on_disk[256];
+        if (read_sector_at(a.file, data_bytes(a.size), kDirTrack, 0, on_disk)) std::memcpy(a.bam, on_disk, 256);
+        return false;
+    }
     DriveUnit& other = m.drives[1 - unit];
     if (has_image(other) && std::strcmp(other.image.path, a.path) == 0) std::memcpy(other.image.bam, a.bam, sizeof a.bam);
+    return true;
 }
 
 // --- BAM --------------------------------------------------------------------------
@@ -129,12 +178,15 @@ bool find_data_sector(uint8_t* bam, uint8_t& t, uint8_t& s) {
 // The next sector of a file being written, marked used in the BAM at once:
 // a sector chosen but left free until it is filled would be chosen again by
 // a second file written at the same time, and the two chains would cross.
+// False after 72, DISK FULL, or after the failure of the BAM's write.
 bool take_data_sector(Machine& m, int unit, uint8_t& t, uint8_t& s) {
     uint8_t* bam = m.drives[unit].image.bam;
-    if (!find_data_sector(bam, t, s)) return false;
+    if (!find_data_sector(bam, t, s)) {
+        set_drive_error(m, unit, MSG_72_DISK_FULL);
+        return false;
+    }
     bam_allocate(bam, t, s);
-    write_bam(m, unit);
-    return true;
+    return write_bam(m, unit);
 }
 
 void fill_blank_bam(uint8_t* b) {
@@ -192,16 +244,18 @@ struct DirChain {
     }
 };
 
-// Reads the directory chain into the snapshot.
-void read_snapshot_from(Machine& m, int handle, int8_t owner) {
+// Reads the directory chain into the snapshot. False when a sector of the
+// chain cannot be read (`bad` names it): the snapshot holds the entries
+// before it.
+bool read_snapshot_from(Machine& m, int handle, uint32_t limit, int8_t owner, DirChain& bad) {
     DirectorySnapshot& snap = m.drive_shared.snapshot;
     snap.count = 0;
     snap.owner = owner;
     uint8_t sec[256];
-    DirChain chain;
+    DirChain& chain = bad;
     do {
         chain.visit();
-        read_sector_at(handle, chain.t, chain.s, sec);
+        if (!read_sector_at(handle, limit, chain.t, chain.s, sec)) return false;
         for (int e = 0; e < 8; ++e) {
             const uint8_t* p = sec + e * 32 + 2;
             if (p[0] == 0 || snap.count >= kSnapshotEntries) continue;
@@ -219,10 +273,16 @@ void read_snapshot_from(Machine& m, int handle, int8_t owner) {
             out.type_offset = static_cast<uint8_t>(e * 32 + 2);
         }
     } while (chain.follow(sec));
+    return true;
 }
 
-void read_snapshot(Machine& m, int unit) {
-    read_snapshot_from(m, image_of(m, unit).file, static_cast<int8_t>(unit));
+// The unit's directory into the snapshot; false after 21, READ ERROR.
+bool read_snapshot(Machine& m, int unit) {
+    const DiskAssociation& a = image_of(m, unit);
+    DirChain chain;
+    if (read_snapshot_from(m, a.file, data_bytes(a.size), static_cast<int8_t>(unit), chain)) return true;
+    sector_error(m, unit, MSG_21_READ_ERROR, chain.t, chain.s);
+    return false;
 }
 
 // The first snapshot entry from `from` on whose name the pattern matches, or -1.
@@ -233,21 +293,25 @@ int find_entry(Machine& m, const uint8_t* pattern, uint8_t length, int from) {
     return -1;
 }
 
+constexpr int kUnreadable = -2;
+
+// The entry of the parsed name, -1 when there is none, or kUnreadable after
+// the directory could not be read.
 int find_parsed(Machine& m, int unit) {
-    read_snapshot(m, unit);
+    if (!read_snapshot(m, unit)) return kUnreadable;
     return find_entry(m, m.drives[unit].parsed.name, m.drives[unit].parsed.name_length, 0);
 }
 
 // A free directory entry for a new file: the first empty entry along the
 // chain; when the chain is full it grows by a sector of track 18 that is
 // neither in the chain nor used in the BAM, taken in the usual order after
-// the last one.
+// the last one. False after 72, DISK FULL, or after a read or write failed.
 bool find_free_entry(Machine& m, int unit, uint8_t& et, uint8_t& es, uint8_t& eo) {
     uint8_t sec[256];
     DirChain chain;
     do {
         chain.visit();
-        read_sector(m, unit, chain.t, chain.s, sec);
+        if (!read_sector(m, unit, chain.t, chain.s, sec)) return false;
         for (int e = 0; e < 8; ++e) {
             if (sec[e * 32 + 2] == 0) {
                 et = chain.t;
@@ -265,40 +329,44 @@ bool find_free_entry(Machine& m, int unit, uint8_t& et, uint8_t& es, uint8_t& eo
     for (int k = 1; k <= kDirSectors; ++k) {
         const uint8_t c = kDirOrder[(start + k) % kDirSectors];
         if (chain.contains(kDirTrack, c) || !bam_free(bam, kDirTrack, c)) continue;
-        sec[0] = kDirTrack;
-        sec[1] = c;
-        write_sector(m, unit, t, s, sec);
-        bam_allocate(bam, kDirTrack, c);
-        write_bam(m, unit);
+        // The new sector is made empty before the chain links to it.
         std::memset(sec, 0, sizeof sec);
         sec[1] = 0xFF;
-        write_sector(m, unit, kDirTrack, c, sec);
+        bam_allocate(bam, kDirTrack, c);
+        if (!write_bam(m, unit) || !write_sector(m, unit, kDirTrack, c, sec)) return false;
+        if (!read_sector(m, unit, t, s, sec)) return false;
+        sec[0] = kDirTrack;
+        sec[1] = c;
+        if (!write_sector(m, unit, t, s, sec)) return false;
         et = kDirTrack;
         es = c;
         eo = 2;
         return true;
     }
+    set_drive_error(m, unit, MSG_72_DISK_FULL);
     return false;
 }
 
 // Follows a chain, releasing (scratch) or allocating (validate) each sector
 // in the BAM; stops where the chain leaves the tracks, or at a sector that
 // is already in the wanted state (a loop, or a chain joining another).
-void walk_chain(Machine& m, int unit, uint8_t t, uint8_t s, bool allocate) {
+// False after a sector could not be read.
+bool walk_chain(Machine& m, int unit, uint8_t t, uint8_t s, bool allocate) {
     uint8_t* bam = image_of(m, unit).bam;
     uint8_t sec[256];
     for (uint16_t n = 0; n < kMaxChainSectors && valid_track(t); ++n) {
-        if (in_bam(t, s) && !(allocate ? bam_allocate(bam, t, s) : bam_release(bam, t, s))) return;
-        read_sector(m, unit, t, s, sec);
+        if (in_bam(t, s) && !(allocate ? bam_allocate(bam, t, s) : bam_release(bam, t, s))) return true;
+        if (!read_sector(m, unit, t, s, sec)) return false;
         t = sec[0];
         s = sec[1];
     }
+    return true;
 }
 
-void walk_entry_chains(Machine& m, int unit, const uint8_t* type_byte, bool allocate) {
-    walk_chain(m, unit, type_byte[kEntryFirst], type_byte[kEntryFirst + 1], allocate);
-    if ((type_byte[0] & 7) >= 4)  // relative: its side sectors too
-        walk_chain(m, unit, type_byte[kEntrySide], type_byte[kEntrySide + 1], allocate);
+bool walk_entry_chains(Machine& m, int unit, const uint8_t* type_byte, bool allocate) {
+    if (!walk_chain(m, unit, type_byte[kEntryFirst], type_byte[kEntryFirst + 1], allocate)) return false;
+    // relative: its side sectors too
+    return (type_byte[0] & 7) < 4 || walk_chain(m, unit, type_byte[kEntrySide], type_byte[kEntrySide + 1], allocate);
 }
 
 bool write_protected(Machine& m, int unit) {
@@ -311,6 +379,7 @@ bool write_protected(Machine& m, int unit) {
 
 void d64_open_read(Machine& m, int unit, ChannelSlot& s) {
     const int i = find_parsed(m, unit);
+    if (i == kUnreadable) return;
     if (i < 0) {
         set_drive_error(m, unit, MSG_62_FILE_NOT_FOUND);
         return;
@@ -321,7 +390,7 @@ void d64_open_read(Machine& m, int unit, ChannelSlot& s) {
     s.length = s.position = 0;
     s.link_track = e.first_track;
     s.link_sector = e.first_sector;
-    s.chain_sectors = 0;
+    std::memset(s.chain_seen, 0, sizeof s.chain_seen);
 }
 
 void d64_open_write(Machine& m, int unit, ChannelSlot& s) {
@@ -330,7 +399,9 @@ void d64_open_write(Machine& m, int unit, ChannelSlot& s) {
     // A read-only image cannot take the file: refused here rather than
     // losing every write later.
     if (write_protected(m, unit)) return;
-    if (find_parsed(m, unit) >= 0) {
+    const int found = find_parsed(m, unit);
+    if (found == kUnreadable) return;
+    if (found >= 0) {
         set_drive_error(m, unit, p.replace ? MSG_75_CMD_NOT_SUPPORTED : MSG_63_FILE_EXISTS);
         return;
     }
@@ -343,22 +414,16 @@ void d64_open_write(Machine& m, int unit, ChannelSlot& s) {
     s.length = s.position = 0;
     s.block_counter = 0;
     uint8_t et, es, eo;
-    if (!find_free_entry(m, unit, et, es, eo)) {
-        set_drive_error(m, unit, MSG_72_DISK_FULL);
-        return;
-    }
+    if (!find_free_entry(m, unit, et, es, eo)) return;
     uint8_t sec[256];
-    read_sector(m, unit, et, es, sec);
+    if (!read_sector(m, unit, et, es, sec)) return;
     uint8_t* e = sec + eo;
     e[0] = p.type_letter == 'S' ? 1 : p.type_letter == 'P' ? 2 : 3;
     std::memset(e + kEntrySide, 0, 11);  // side sector .. size
     std::memset(e + kEntryName, kPad, kNameBytes);
     std::memcpy(e + kEntryName, p.name, p.name_length < kNameBytes ? p.name_length : kNameBytes);
     uint8_t ft, fs;
-    if (!take_data_sector(m, unit, ft, fs)) {
-        set_drive_error(m, unit, MSG_72_DISK_FULL);
-        return;
-    }
+    if (!take_data_sector(m, unit, ft, fs)) return;
     e[kEntryFirst] = ft;
     e[kEntryFirst + 1] = fs;
     s.link_track = ft;
@@ -366,8 +431,7 @@ void d64_open_write(Machine& m, int unit, ChannelSlot& s) {
     s.entry_track = et;
     s.entry_sector = es;
     s.entry_offset = eo;
-    s.is_open = true;
-    write_sector(m, unit, et, es, sec);
+    s.is_open = write_sector(m, unit, et, es, sec);
 }
 
 void d64_refused(Machine& m, int unit, ChannelSlot&) {
@@ -379,12 +443,22 @@ char d64_find_type(Machine& m, int unit) {
     return i < 0 ? 0 : m.drive_shared.snapshot.entry[i].type_text[0];
 }
 
+// The next sector of the file. A chain that comes back to a sector it has
+// read already would deliver the same data again and again: it ends with
+// 66, ILLEGAL TRACK AND SECTOR, naming the link. A sector that cannot be
+// read ends it with 21, READ ERROR.
 uint16_t d64_refill_file(Machine& m, int unit, ChannelSlot& s) {
     s.length = s.position = 0;
-    if (!valid_track(s.link_track) || s.chain_sectors >= kMaxChainSectors) return 0;
+    if (!valid_track(s.link_track)) return 0;
+    const uint32_t index = sector_index(s.link_track, s.link_sector);
+    uint8_t& seen = s.chain_seen[index / 8];
+    if (seen >> (index % 8) & 1) {
+        sector_error(m, unit, MSG_66_ILLEGAL_TRACK_AND_SECTOR, s.link_track, s.link_sector);
+        return 0;
+    }
+    seen = static_cast<uint8_t>(seen | 1u << (index % 8));
     uint8_t* sec = m.drive_shared.sector;
-    read_sector(m, unit, s.link_track, s.link_sector, sec);
-    ++s.chain_sectors;
+    if (!read_sector(m, unit, s.link_track, s.link_sector, sec)) return 0;
     s.link_track = sec[0];
     s.link_sector = sec[1];
     const uint16_t n = sec[0] != 0 ? 254 : sec[1] >= 2 ? sec[1] - 1 : 0;
@@ -394,13 +468,13 @@ uint16_t d64_refill_file(Machine& m, int unit, ChannelSlot& s) {
 }
 
 // Writes the sector being filled, linked to (t, s); the rest of the sector is 0.
-void write_data_sector(Machine& m, int unit, ChannelSlot& c, uint8_t t, uint8_t s, uint16_t bytes) {
+bool write_data_sector(Machine& m, int unit, ChannelSlot& c, uint8_t t, uint8_t s, uint16_t bytes) {
     uint8_t* sec = m.drive_shared.sector;
     std::memset(sec, 0, 256);
     sec[0] = t;
     sec[1] = s;
     std::memcpy(sec + 2, c.buffer, bytes);
-    write_sector(m, unit, c.link_track, c.link_sector, sec);
+    return write_sector(m, unit, c.link_track, c.link_sector, sec);
 }
 
 void d64_store_byte(Machine& m, int unit, ChannelSlot& s, uint8_t value) {
@@ -409,17 +483,13 @@ void d64_store_byte(Machine& m, int unit, ChannelSlot& s, uint8_t value) {
         return;
     }
     uint8_t nt, ns;
-    if (!take_data_sector(m, unit, nt, ns)) {
-        set_drive_error(m, unit, MSG_72_DISK_FULL);
-        return;
-    }
-    write_data_sector(m, unit, s, nt, ns, 254);
+    if (!take_data_sector(m, unit, nt, ns) || !write_data_sector(m, unit, s, nt, ns, 254)) return;
     ++s.block_counter;
     uint8_t sec[256];
-    read_sector(m, unit, s.entry_track, s.entry_sector, sec);
+    if (!read_sector(m, unit, s.entry_track, s.entry_sector, sec)) return;
     sec[s.entry_offset + kEntrySize] = static_cast<uint8_t>(s.block_counter);
     sec[s.entry_offset + kEntrySize + 1] = static_cast<uint8_t>(s.block_counter >> 8);
-    write_sector(m, unit, s.entry_track, s.entry_sector, sec);
+    if (!write_sector(m, unit, s.entry_track, s.entry_sector, sec)) return;
     s.link_track = nt;
     s.link_sector = ns;
     s.buffer[0] = value;
@@ -427,9 +497,9 @@ void d64_store_byte(Machine& m, int unit, ChannelSlot& s, uint8_t value) {
 }
 
 void d64_finish_write(Machine& m, int unit, ChannelSlot& s) {
-    write_data_sector(m, unit, s, 0, static_cast<uint8_t>(s.length + 1), s.length);
+    if (!write_data_sector(m, unit, s, 0, static_cast<uint8_t>(s.length + 1), s.length)) return;
     uint8_t sec[256];
-    read_sector(m, unit, s.entry_track, s.entry_sector, sec);
+    if (!read_sector(m, unit, s.entry_track, s.entry_sector, sec)) return;
     uint8_t* e = sec + s.entry_offset;
     e[0] |= kClosed;
     const uint16_t size = static_cast<uint16_t>((e[kEntrySize] | e[kEntrySize + 1] << 8) + 1);
@@ -456,7 +526,7 @@ bool d64_listing_next(Machine& m, int unit, ChannelSlot& s, ListingEntry& out) {
     DirectorySnapshot& snap = m.drive_shared.snapshot;
     // The snapshot is shared: read this image's directory again when another
     // reader replaced it meanwhile.
-    if (snap.owner != unit) read_snapshot(m, unit);
+    if (snap.owner != unit && !read_snapshot(m, unit)) return false;
     for (int i = s.list_index; i >= 0 && i < snap.count; ++i) {
         const SnapshotEntry& e = snap.entry[i];
         if (!listing_wants(s, e.name, padded_name_length(e.name), e.type_text[0])) continue;
@@ -486,19 +556,21 @@ void d64_scratch(Machine& m, int unit) {
     if (!parse_scratch(m, unit) || !command_may_run(m.drives[unit])) return;
     if (write_protected(m, unit)) return;
     const ParsedName& p = m.drives[unit].parsed;
-    read_snapshot(m, unit);
+    if (!read_snapshot(m, unit)) return;
     const DirectorySnapshot& snap = m.drive_shared.snapshot;
     uint8_t count = 0;
     uint8_t sec[256];
     for (int i = find_entry(m, p.name, p.name_length, 0); i >= 0; i = find_entry(m, p.name, p.name_length, i + 1)) {
         const SnapshotEntry& e = snap.entry[i];
-        read_sector(m, unit, e.dir_track, e.dir_sector, sec);
+        if (!read_sector(m, unit, e.dir_track, e.dir_sector, sec)) return;
         uint8_t entry[32];
         std::memcpy(entry, sec + e.type_offset, 30);
         sec[e.type_offset] = 0;
-        write_sector(m, unit, e.dir_track, e.dir_sector, sec);
-        walk_entry_chains(m, unit, entry, false);
-        write_bam(m, unit);
+        if (!write_sector(m, unit, e.dir_track, e.dir_sector, sec)) return;
+        // A chain that cannot be followed to its end keeps the rest of its
+        // sectors used; the BAM takes what was released.
+        const bool walked = walk_entry_chains(m, unit, entry, false);
+        if (!write_bam(m, unit) || !walked) return;
         ++count;
     }
     report_scratched(m, unit, count);
@@ -508,7 +580,7 @@ void d64_rename(Machine& m, int unit) {
     if (!parse_rename(m, unit) || !command_may_run(m.drives[unit])) return;
     if (write_protected(m, unit)) return;
     const ParsedName& p = m.drives[unit].parsed;
-    read_snapshot(m, unit);
+    if (!read_snapshot(m, unit)) return;
     const int old_index = find_entry(m, p.name2, p.name2_length, 0);
     if (old_index < 0) {
         set_drive_error(m, unit, MSG_62_FILE_NOT_FOUND);
@@ -521,7 +593,7 @@ void d64_rename(Machine& m, int unit) {
     }
     const SnapshotEntry& e = m.drive_shared.snapshot.entry[old_index];
     uint8_t sec[256];
-    read_sector(m, unit, e.dir_track, e.dir_sector, sec);
+    if (!read_sector(m, unit, e.dir_track, e.dir_sector, sec)) return;
     uint8_t* name = sec + e.type_offset + kEntryName;
     std::memset(name, kPad, kNameBytes);
     std::memcpy(name, p.name, length < kNameBytes ? length : kNameBytes);
@@ -537,19 +609,24 @@ void d64_format(Machine& m, int unit) {
     std::memcpy(bam + 0x90, p.name, p.name_length < kNameBytes ? p.name_length : kNameBytes);
     bam[0xA2] = p.name2_length > 0 ? p.name2[0] : kPad;
     bam[0xA3] = p.name2_length > 1 ? p.name2[1] : kPad;
-    write_bam(m, unit);
+    if (!write_bam(m, unit)) return;
     uint8_t sec[256] = {};
     sec[1] = 0xFF;
-    write_sector(m, unit, kDirTrack, 1, sec);
+    if (!write_sector(m, unit, kDirTrack, 1, sec)) return;
     sec[1] = 0;
-    for (uint8_t s = 2; s <= kDirSectors; ++s) write_sector(m, unit, kDirTrack, s, sec);
+    for (uint8_t s = 2; s <= kDirSectors; ++s)
+        if (!write_sector(m, unit, kDirTrack, s, sec)) return;
 }
 
 // Rebuilds the BAM from the closed files of the directory; unclosed entries
-// are deleted. The directory sectors themselves stay marked used.
+// are deleted. The directory sectors themselves stay marked used. A sector
+// that cannot be read or written stops it, and the BAM stays as it was: one
+// rebuilt from part of the files would offer the sectors of the others.
 void d64_validate(Machine& m, int unit) {
     if (!command_may_run(m.drives[unit]) || write_protected(m, unit)) return;
     uint8_t* bam = image_of(m, unit).bam;
+    uint8_t before[256];
+    std::memcpy(before, bam, sizeof before);
     uint8_t blank[256];
     fill_blank_bam(blank);
     std::memcpy(bam + 4, blank + 4, 0x90 - 4);
@@ -558,14 +635,17 @@ void d64_validate(Machine& m, int unit) {
     do {
         chain.visit();
         bam_allocate(bam, chain.t, chain.s);
-        read_sector(m, unit, chain.t, chain.s, sec);
-        for (int e = 0; e < 8; ++e) {
+        bool ok = read_sector(m, unit, chain.t, chain.s, sec);
+        for (int e = 0; ok && e < 8; ++e) {
             uint8_t* p = sec + e * 32 + 2;
             if (p[0] == 0) continue;
-            if (p[0] & kClosed) walk_entry_chains(m, unit, p, true);
+            if (p[0] & kClosed) ok = walk_entry_chains(m, unit, p, true);
             else p[0] = 0;
         }
-        write_sector(m, unit, chain.t, chain.s, sec);
+        if (!ok || !write_sector(m, unit, chain.t, chain.s, sec)) {
+            std::memcpy(bam, before, sizeof before);
+            return;
+        }
     } while (chain.follow(sec));
     write_bam(m, unit);
 }
@@ -607,7 +687,7 @@ void d64_block_read(Machine& m, int unit) {
     if (!command_may_run(d)) return;
     ChannelSlot* s = block_channel(m, unit, v[0]);
     if (!s || !block_in_image(m, unit, v[2], v[3])) return;
-    read_sector(m, unit, v[2], v[3], s->buffer);
+    if (!read_sector(m, unit, v[2], v[3], s->buffer)) return;
     const uint8_t code = image_of(m, unit).error_table[sector_index(v[2], v[3]) % kD64Sectors];
     if (code >= 2 && code <= 11) set_drive_error(m, unit, code);
     else if (code == 15) set_drive_error(m, unit, MSG_74_DRIVE_NOT_READY);
@@ -658,7 +738,7 @@ void d64_block_allocate(Machine& m, int unit) {
     if (!parse_block_sector(m, unit, t, s)) return;
     uint8_t* bam = image_of(m, unit).bam;
     if (bam_allocate(bam, t, s)) {
-        write_bam(m, unit);
+        write_bam(m, unit);  // a failure is reported and the copy read again
         return;
     }
     uint8_t ft = 0, fs = 0;
@@ -745,7 +825,11 @@ void d64_write_buffer(Machine& m, int unit, ChannelSlot& s, uint8_t value) {
     s.position = static_cast<uint16_t>((s.position + 1) & 0xFF);
 }
 
-void d64_read_snapshot(Machine& m, int handle) { read_snapshot_from(m, handle, -1); }
+void d64_read_snapshot(Machine& m, int handle) {
+    const int64_t size = files_seek(host_files(), handle, 0, SeekFrom::end);
+    DirChain chain;
+    read_snapshot_from(m, handle, size < 0 ? 0 : data_bytes(static_cast<uint32_t>(size)), -1, chain);
+}
 
 bool drive_has_image(const Machine& m, int unit) { return has_image(m.drives[unit]); }
 

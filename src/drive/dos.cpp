@@ -58,8 +58,10 @@ void reset_slot(ChannelSlot& s) {
     s.position = 0;
     std::memset(s.buffer, 0, sizeof s.buffer);
     s.file = kNoHandle;
+    std::memset(s.final_name, 0, sizeof s.final_name);
+    s.final_replaces = false;
     s.link_track = s.link_sector = 0;
-    s.chain_sectors = 0;
+    std::memset(s.chain_seen, 0, sizeof s.chain_seen);
     s.entry_track = s.entry_sector = s.entry_offset = 0;
     s.block_counter = 0;
     s.list_index = kListFinished;
@@ -264,6 +266,17 @@ uint16_t refill_directory(Machine& m, int unit, ChannelSlot& s) {
 
 // --- Shared helpers ------------------------------------------------------------
 
+DriveMessage host_error_message(HostError e) {
+    switch (e) {
+    case HostError::none: return MSG_00_OK;
+    case HostError::disk_full: return MSG_72_DISK_FULL;
+    case HostError::read_only: return MSG_26_WRITE_PROTECT_ON;
+    case HostError::exists: return MSG_63_FILE_EXISTS;
+    case HostError::io: break;
+    }
+    return MSG_25_WRITE_ERROR;
+}
+
 void append_name_byte(uint8_t* name, uint8_t& length, uint8_t c) {
     if (length < kNameBytes) name[length++] = c;
 }
@@ -323,9 +336,11 @@ uint16_t parse_decimals(const DriveUnit& d, uint16_t pos, uint8_t* out, int coun
 
 // --- Channels -----------------------------------------------------------------------
 
+// A PC file being written is completed as at close_all_files, so that the
+// bytes it took are kept; an image file stays as it is.
 void drop_channel_file(Machine& m, int unit, ChannelSlot& s) {
     s.is_open = false;
-    if (!has_image(m.drives[unit])) storage_of(m.drives[unit]).close_file(m, unit, s);
+    storage_of(m.drives[unit]).abandon_file(m, unit, s);
 }
 
 void open_channel(Machine& m, int unit) {

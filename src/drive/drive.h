@@ -73,10 +73,15 @@ struct ChannelSlot {
     // PC files
     int32_t file;               // host handle, or -1
     uint8_t record_length;      // of the relative file open on the slot
+    // A new or replaced PC file is written under a temporary name and takes
+    // this 8.3 name at its close ("" for files changed in place); a new one
+    // takes the next free digits instead when another file took the name.
+    char final_name[13];
+    bool final_replaces;        // final_name is an existing file, replaced at close
     // Image files: for reading the link to the next sector of the chain, for
     // writing the sector being filled; for a written file also its entry.
     uint8_t link_track, link_sector;
-    uint16_t chain_sectors;     // sectors followed so far: ends looping chains
+    uint8_t chain_seen[128];    // one bit per sector index read so far: ends looping chains
     uint8_t entry_track, entry_sector, entry_offset;  // type byte of the entry
     uint16_t block_counter;
     // Directory listings: progress, and the pattern and type filter they were

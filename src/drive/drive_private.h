@@ -13,6 +13,11 @@
 // set them afterwards.
 void set_drive_error(Machine& m, int unit, uint8_t n);
 
+// The message for a host failure: 72 for a full disk, 26 for a read-only
+// file or directory, 63 for a name taken, 25 for any other cause.
+enum class HostError : uint8_t;
+DriveMessage host_error_message(HostError e);
+
 // A byte of an OPEN name or of a command into command_buffer.
 void collect_command_byte(DriveUnit& d, uint8_t value);
 
@@ -25,7 +30,8 @@ void write_channel_byte(Machine& m, int unit, uint8_t value);
 // A byte request on the current slot: the read-path checks, then send_byte.
 // True when the byte sent was the last one.
 bool read_channel_byte(Machine& m, int unit);
-// The end of an OPEN name on a slot with an error: its file is dropped.
+// The end of an OPEN name on a slot with an error: its file is given up as
+// close_all_files gives it up.
 void drop_channel_file(Machine& m, int unit, ChannelSlot& s);
 
 inline DriveUnit& unit_of(Machine& m, int unit) { return m.drives[unit]; }

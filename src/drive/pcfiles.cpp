@@ -6,6 +6,13 @@
 //
 // The table is read again before every search, so files that appeared in the
 // directory meanwhile are found, and after every change the drive makes.
+//
+// New files (SAVE, OPEN for writing, C) and files replaced with "@:" are
+// written under a temporary name that no listing shows and take their name
+// at CLOSE, so a write that fails leaves nothing under it; files changed in
+// place (append, relative files) are written where they are. Host failures
+// are reported: 72 for a full disk, 26 for a read-only file or directory,
+// 25 for any other cause.
 #include <cstring>
 
 #include "drive/drive_private.h"
@@ -32,6 +39,30 @@ uint8_t pc_name_char(uint8_t c) {
 }
 
 HostFiles& hf() { return host_files(); }
+
+DriveMessage message_of(HostError e) { return host_error_message(e); }
+
+// The message of the last host failure, set on the current slot.
+void report_host_error(Machine& m, int unit, HostError e) {
+    if (e != HostError::none) set_drive_error(m, unit, message_of(e));
+}
+
+// A failure when files are closed without a CLOSE (reset, exit, a new OPEN
+// on the slot): only the status line shows it, since the slot the bus
+// handles meanwhile may be another one.
+void report_quietly(Machine& m, int unit, uint8_t message) {
+    if (message == MSG_00_OK) return;
+    m.drives[unit].status_message = message;
+    m.drive_shared.status_fields[0] = m.drive_shared.status_fields[1] = 0;
+}
+
+// A new file would take a row the DirectoryTable does not have: it could be
+// neither listed nor found again.
+bool table_full(Machine& m, int unit) {
+    if (m.directory_table.count < kDirectoryRows) return false;
+    set_drive_error(m, unit, MSG_72_DISK_FULL);
+    return true;
+}
 
 // The first C64 file row from `from` on whose name the pattern matches, or -1.
 int find_row(Machine& m, const uint8_t* pattern, uint8_t length, int from) {
@@ -113,6 +144,36 @@ bool copy_content(Machine& m, int source, int target) {
 void close_slot_file(ChannelSlot& s) {
     if (s.file >= 0) files_close(hf(), s.file);
     s.file = kNoHandle;
+    s.final_name[0] = 0;
+}
+
+// Puts a temporary file under `name` (replacing the file of that name, or
+// as a new file); a new file whose name another took meanwhile gets the next
+// free digits. The handle is closed in every case.
+HostError commit_file(int handle, char* name, bool replace) {
+    for (;;) {
+        const HostError e = files_commit(hf(), handle, name, replace);
+        char& digit = name[std::strlen(name) - 1];
+        if (e != HostError::exists || digit >= '9') {
+            if (e == HostError::exists) files_discard(hf(), handle);
+            return e;
+        }
+        ++digit;
+    }
+}
+
+// A new file under a temporary name, with its header when it has one. On
+// failure the cause; nothing is left then.
+HostError start_file(const char* final_name, bool header, const uint8_t* name, uint8_t length, int& handle) {
+    handle = files_create_temporary(hf(), final_name);
+    if (handle < 0) return files_last_error(hf());
+    if (header && !write_header(handle, name, length, 0)) {
+        const HostError e = files_error(hf(), handle);
+        files_discard(hf(), handle);
+        handle = kNoHandle;
+        return e == HostError::none ? HostError::io : e;
+    }
+    return HostError::none;
 }
 
 void open_slot(ChannelSlot& s, ChannelMode mode, int handle) {
@@ -147,8 +208,9 @@ void pc_open_write(Machine& m, int unit, ChannelSlot& s) {
     ParsedName& p = d.parsed;
     const int r = find_parsed(m, unit);
     char name[13];
-    int h = kNoHandle;
+    bool header = true;
     if (r >= 0) {
+        // "@:" replaces the file found, under its own PC name, at the close.
         if (!p.replace) {
             set_drive_error(m, unit, MSG_63_FILE_EXISTS);
             return;
@@ -158,25 +220,32 @@ void pc_open_write(Machine& m, int unit, ChannelSlot& s) {
             return;
         }
         const DirEntry& row = m.directory_table.rows[r];
-        row_plain_name(row, name);
-        h = files_create(hf(), name);
-        if (h < 0) {
-            set_drive_error(m, unit, row.info[21] == '<' ? MSG_26_WRITE_PROTECT_ON : MSG_33_SYNTAX_ERROR);
+        if (row.info[21] == '<') {
+            set_drive_error(m, unit, MSG_26_WRITE_PROTECT_ON);
             return;
         }
-        if (is_header_file_row(row)) write_header(h, p.name, p.name_length, 0);
+        row_plain_name(row, name);
+        header = is_header_file_row(row);
     } else {
         // Only the types the directory lists can be created.
         if (!std::strchr("SPUDR", p.type_letter)) p.type_letter = 'P';
         char base[8];
         base_from_c64_name(p.name, p.name_length, base);
-        if (p.wildcards || !new_pc_name(base, p.type_letter, name) || (h = files_create(hf(), name)) < 0) {
+        if (p.wildcards || !new_pc_name(base, p.type_letter, name)) {
             set_drive_error(m, unit, MSG_33_SYNTAX_ERROR);
             return;
         }
-        write_header(h, p.name, p.name_length, 0);
+        if (table_full(m, unit)) return;
+    }
+    int h;
+    const HostError e = start_file(name, header, p.name, p.name_length, h);
+    if (e != HostError::none) {
+        report_host_error(m, unit, e);
+        return;
     }
     open_slot(s, MODE_WRITE, h);
+    std::memcpy(s.final_name, name, sizeof s.final_name);
+    s.final_replaces = r >= 0;
 }
 
 void pc_open_append(Machine& m, int unit, ChannelSlot& s) {
@@ -188,7 +257,8 @@ void pc_open_append(Machine& m, int unit, ChannelSlot& s) {
         h = files_open(hf(), name, OpenMode::write_only);
     }
     if (h < 0) {
-        set_drive_error(m, unit, MSG_62_FILE_NOT_FOUND);
+        set_drive_error(m, unit, r >= 0 && m.directory_table.rows[r].info[21] == '<' ? MSG_26_WRITE_PROTECT_ON
+                                                                                 : MSG_62_FILE_NOT_FOUND);
         return;
     }
     files_seek(hf(), h, 0, SeekFrom::end);
@@ -204,12 +274,25 @@ void pc_open_relative(Machine& m, int unit, ChannelSlot& s) {
         char base[8];
         base_from_c64_name(p.name, p.name_length, base);
         int h = kNoHandle;
-        if (p.wildcards || !new_pc_name(base, 'R', name) || (h = files_create(hf(), name)) < 0) {
+        if (p.wildcards || !new_pc_name(base, 'R', name)) {
             set_drive_error(m, unit, MSG_28_WRITE_ERROR);
             return;
         }
-        write_header(h, p.name, p.name_length, p.record_length);
+        if (table_full(m, unit)) return;
+        if ((h = files_create(hf(), name)) < 0) {
+            const HostError e = files_last_error(hf());
+            set_drive_error(m, unit, e == HostError::io ? MSG_28_WRITE_ERROR : message_of(e));
+            return;
+        }
+        // The header must be there whole: a file without it is no relative file.
+        const bool written = write_header(h, p.name, p.name_length, p.record_length);
+        const HostError e = written ? files_sync(hf(), h) : files_error(hf(), h);
         files_close(hf(), h);
+        if (e != HostError::none) {
+            files_delete(hf(), name);
+            report_host_error(m, unit, e);
+            return;
+        }
         r = find_parsed(m, unit);
         if (r < 0) {
             set_drive_error(m, unit, MSG_62_FILE_NOT_FOUND);
@@ -251,41 +334,78 @@ uint16_t pc_refill_file(Machine& m, int unit, ChannelSlot& s) {
     return s.length;
 }
 
-void pc_store_byte(Machine&, int, ChannelSlot& s, uint8_t value) {
+// Writes bytes of the slot to its file; the host failure, if any.
+HostError write_bytes(ChannelSlot& s, uint16_t count) {
+    if (files_write(hf(), s.file, s.buffer, count) == count) return HostError::none;
+    const HostError e = files_error(hf(), s.file);
+    return e == HostError::none ? HostError::io : e;
+}
+
+// A byte that finds the buffer full writes the buffer first. When that
+// fails, the slot takes the error and refuses further bytes.
+void pc_store_byte(Machine& m, int unit, ChannelSlot& s, uint8_t value) {
     if (s.length >= kChannelBufferBytes) {
-        files_write(hf(), s.file, s.buffer, s.length);
+        const HostError e = write_bytes(s, s.length);
         s.length = 0;
+        if (e != HostError::none) {
+            report_host_error(m, unit, e);
+            return;
+        }
     }
     s.buffer[s.length++] = value;
 }
 
 // Bytes written to a relative file since the last positioning go into the
-// record at the file position, at most one record's worth. True when they fit.
-bool flush_record(ChannelSlot& s) {
-    if (s.length == 0 || s.position != 0) return true;
+// record at the file position, at most one record's worth: 51, OVERFLOW IN
+// RECORD when they do not fit, or the message of a host failure.
+DriveMessage flush_record(ChannelSlot& s) {
+    if (s.length == 0 || s.position != 0) return MSG_00_OK;
     const uint16_t n = s.length < s.record_length ? s.length : s.record_length;
-    files_write(hf(), s.file, s.buffer, n);
+    const HostError e = write_bytes(s, n);
     const bool fits = s.length <= s.record_length;
     s.length = 0;
-    return fits;
+    return e != HostError::none ? message_of(e) : fits ? MSG_00_OK : MSG_51_OVERFLOW_IN_RECORD;
 }
 
-void pc_finish_write(Machine& m, int, ChannelSlot& s) {
-    if (s.length) files_write(hf(), s.file, s.buffer, s.length);
+// Completes a written file: the buffered bytes go out, then a file written
+// under a temporary name takes its final name (or is removed when any write
+// failed); a file appended to is synced, so that a full disk that shows only
+// then is reported too. The first failure, if any.
+HostError complete_written_file(Machine& m, ChannelSlot& s) {
+    HostError e = s.length ? write_bytes(s, s.length) : HostError::none;
     s.length = 0;
+    if (s.final_name[0]) {
+        e = commit_file(s.file, s.final_name, s.final_replaces);
+        s.file = kNoHandle;
+    } else if (e == HostError::none) {
+        e = files_sync(hf(), s.file);
+    }
     close_slot_file(s);
     read_directory(m);
+    return e;
 }
 
-// Closing a relative file keeps the record written last, as positioning does.
-void pc_close_file(Machine&, int, ChannelSlot& s) {
-    if (s.mode == MODE_RELATIVE) flush_record(s);
+void pc_finish_write(Machine& m, int unit, ChannelSlot& s) {
+    report_host_error(m, unit, complete_written_file(m, s));
+}
+
+// Closing a relative file keeps the record written last, as positioning
+// does; the message of its failure, if any.
+DriveMessage close_read_file(ChannelSlot& s) {
+    const DriveMessage n = s.mode == MODE_RELATIVE ? flush_record(s) : MSG_00_OK;
     close_slot_file(s);
+    return n;
 }
 
+void pc_close_file(Machine& m, int unit, ChannelSlot& s) {
+    if (const uint8_t n = close_read_file(s)) set_drive_error(m, unit, n);
+}
+
+// A reset, the exit or a new OPEN on the slot completes a file being written
+// as CLOSE would: what a program wrote is kept, under its final name, though
+// the program never closed it.
 void pc_abandon_file(Machine& m, int unit, ChannelSlot& s) {
-    if (s.mode == MODE_WRITE) pc_finish_write(m, unit, s);
-    else pc_close_file(m, unit, s);
+    report_quietly(m, unit, s.mode == MODE_WRITE ? message_of(complete_written_file(m, s)) : close_read_file(s));
 }
 
 // --- Listing ---------------------------------------------------------------------------
@@ -475,13 +595,18 @@ void pc_copy(Machine& m, int unit) {
     }
     char base[8], new_name[13];
     base_from_c64_name(p.name, p.name_length, base);
-    int target = kNoHandle;
-    if (!new_pc_name(base, m.directory_table.rows[first].ext[0], new_name) ||
-        (target = files_create(hf(), new_name)) < 0) {
+    if (!new_pc_name(base, m.directory_table.rows[first].ext[0], new_name)) {
         set_drive_error(m, unit, MSG_28_WRITE_ERROR);
         return;
     }
-    write_header(target, p.name, p.name_length, 0);
+    if (table_full(m, unit)) return;
+    // The copy is made under a temporary name, like a saved file.
+    int target;
+    const HostError started = start_file(new_name, true, p.name, p.name_length, target);
+    if (started != HostError::none) {
+        set_drive_error(m, unit, started == HostError::io ? MSG_28_WRITE_ERROR : message_of(started));
+        return;
+    }
     // Start again at the first source and append each in turn.
     d.copy_position = static_cast<uint16_t>(i + 1);
     bool more = true;
@@ -502,10 +627,20 @@ void pc_copy(Machine& m, int unit) {
             set_drive_error(m, unit, MSG_62_FILE_NOT_FOUND);
             break;
         }
-        copy_content(m, source, target);
+        const bool copied = copy_content(m, source, target);
         files_close(hf(), source);
+        if (!copied) {
+            // A source that cannot be read whole leaves no copy either.
+            const HostError e = files_error(hf(), target);
+            files_discard(hf(), target);
+            set_drive_error(m, unit, e == HostError::none ? MSG_22_READ_ERROR : message_of(e));
+            read_directory(m);
+            return;
+        }
     }
-    files_close(hf(), target);
+    // A source that is not found ends the copy with what it holds so far.
+    if (const HostError e = commit_file(target, new_name, false); e != HostError::none)
+        set_drive_error(m, unit, message_of(e));
     read_directory(m);
 }
 
@@ -525,7 +660,7 @@ void pc_position(Machine& m, int unit) {
         set_drive_error(m, unit, MSG_62_FILE_NOT_FOUND);
         return;
     }
-    if (!flush_record(*s)) set_drive_error(m, unit, MSG_51_OVERFLOW_IN_RECORD);
+    if (const uint8_t n = flush_record(*s)) set_drive_error(m, unit, n);
     // Record 0 and byte position 0 count as 1; positions reach past 64 KB.
     uint16_t record = static_cast<uint16_t>(b[2] | b[3] << 8);
     if (record == 0) record = 1;

@@ -174,7 +174,11 @@ void strobe(Machine& m, int unit) {
                 // left on it as an OPEN name would.
                 d.command_channel_closed = true;
             } else if (current(m, unit).error) {
+                // The error stays and is reported; the file is given up as
+                // at a reset, so that a PC file whose writes failed goes now
+                // and its handle is freed.
                 d.tia.reg[kTiaPB] |= kTiaStatusError;
+                if (current(m, unit).is_open) drop_channel_file(m, unit, current(m, unit));
             } else {
                 close_channel(m, unit);
             }

@@ -500,10 +500,14 @@ TEST_F(D64Test, AReadOnlyImageIsWriteProtected) {
     EXPECT_EQ(image(), before);
 }
 
-// Damaged images: chains that loop end instead of running on.
+// Damaged images: chains that loop end instead of running on; a file's
+// chain that comes back to a sector it read reports 66 naming the link,
+// where the data end (the byte whose look-ahead found the loop carries the
+// error).
 TEST_F(D64Test, LoopingChainsEnd) {
     attach_formatted();
-    bus.save("LOOP", program(0x1001, 600));  // 1/0 -> 1/1 -> 1/2
+    const Bytes data = program(0x1001, 600);
+    bus.save("LOOP", data);  // 1/0 -> 1/1 -> 1/2
     drive_detach_image(m, 0);
     Bytes img = image();
     img[d64_offset(1, 2)] = 1;      // last sector links back to the first
@@ -512,14 +516,27 @@ TEST_F(D64Test, LoopingChainsEnd) {
     img[d64_offset(18, 1) + 1] = 1;
     dir.write("DISK.D64", img);
     ASSERT_TRUE(drive_attach_image(m, 0, "DISK.D64"));
-    bool ok = false;
+    bool ok = true;
     const Bytes got = bus.load("LOOP", &ok);
-    EXPECT_LE(got.size(), 768u * 254);
-    EXPECT_GE(got.size(), 3u * 254);
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(got.size(), 3u * 254 - 1);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 602), data);
+    EXPECT_EQ(bus.status(), "66, ILLEGAL TRACK AND SECTOR,01,00");
     EXPECT_EQ(list(bus).size(), 3u);
     bus.command("S:LOOP");
     EXPECT_EQ(bus.status(), "01, FILES SCRATCHED,01,00");
     EXPECT_EQ(blocks_free(), 664);
+    // A chain that joins itself later than at its start, through a sector
+    // number beyond the track's end that names the same place (1/21 is 2/0).
+    img[d64_offset(1, 2)] = 2;
+    img[d64_offset(1, 2) + 1] = 0;
+    img[d64_offset(2, 0)] = 1;
+    img[d64_offset(2, 0) + 1] = 21;
+    drive_detach_image(m, 0);
+    dir.write("DISK.D64", img);
+    ASSERT_TRUE(drive_attach_image(m, 0, "DISK.D64"));
+    EXPECT_EQ(bus.load("LOOP").size(), 4u * 254 - 1);
+    EXPECT_EQ(bus.status(), "66, ILLEGAL TRACK AND SECTOR,01,21");
 }
 
 }  // namespace
