@@ -539,5 +539,62 @@ TEST_F(D64Test, LoopingChainsEnd) {
     EXPECT_EQ(bus.status(), "66, ILLEGAL TRACK AND SECTOR,01,21");
 }
 
+// A short image still attaches; a sector beyond its end reads as 21, READ
+// ERROR (file data, U1, the directory) and is never written: 25, WRITE
+// ERROR, and the image keeps its size.
+TEST_F(D64Test, ATruncatedImageReportsTheMissingSectors) {
+    attach_formatted();
+    const Bytes data = program(0x1001, 400);  // 1/0 -> 1/1
+    ASSERT_EQ(bus.save("FAR", data), 0);
+    drive_detach_image(m, 0);
+    Bytes img = image();
+    img[d64_offset(1, 0)] = 35;  // the second sector of the chain lies beyond the cut
+    img[d64_offset(1, 0) + 1] = 0;
+    // Only track 35 has free sectors, so a new file is written there.
+    for (int t = 1; t <= 34; ++t)
+        if (t != 18) std::fill_n(img.begin() + d64_offset(18, 0) + 4 * t, 4, 0);
+    const size_t cut = d64_offset(35, 0) + 100;
+    img.resize(cut);
+    dir.write("DISK.D64", img);
+    ASSERT_TRUE(drive_attach_image(m, 0, "DISK.D64"));
+
+    bool ok = true;
+    const Bytes got = bus.load("FAR", &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Bytes(got.begin(), got.end()), Bytes(data.begin(), data.begin() + 253));
+    EXPECT_EQ(bus.status(), "21, READ ERROR,35,00");
+    bus.open(5, "#");
+    bus.command("U1 5 0 35 1");
+    EXPECT_EQ(bus.status(), "21, READ ERROR,35,01");
+    bus.close(15);
+    bus.command("U2 5 0 35 1");
+    EXPECT_EQ(bus.status(), "25, WRITE ERROR,35,01");
+    bus.close(15);
+    EXPECT_NE(bus.save("NEW", program(0x1001, 10)) & kTiaStatusError, 0);
+    EXPECT_EQ(bus.status(), "25, WRITE ERROR,35,00");
+    EXPECT_EQ(std::filesystem::file_size(dir.file("DISK.D64")), cut);
+    // The sector data of a 175,531-byte image end where its error bytes
+    // begin: track 36 is not there.
+    drive_detach_image(m, 0);
+    img.resize(kD64BytesWithErrors, 1);
+    img[d64_offset(1, 0)] = 36;
+    dir.write("DISK.D64", img);
+    ASSERT_TRUE(drive_attach_image(m, 0, "DISK.D64"));
+    EXPECT_EQ(bus.load("FAR").size(), 253u);
+    EXPECT_EQ(bus.status(), "21, READ ERROR,36,00");
+
+    // An image that ends before its directory lists nothing and says why.
+    drive_detach_image(m, 0);
+    img.resize(d64_offset(18, 1));
+    dir.write("DISK.D64", img);
+    ASSERT_TRUE(drive_attach_image(m, 0, "DISK.D64"));
+    bus.open(0, "$");
+    uint8_t status = 0;
+    bus.read(0, &status);
+    bus.close(0);
+    EXPECT_EQ(status & kTiaStatusError, kTiaStatusError);
+    EXPECT_EQ(bus.status(), "21, READ ERROR,18,01");
+}
+
 }  // namespace
 }  // namespace drive_test

@@ -278,5 +278,30 @@ TEST_F(PcFilesTest, BothDrivesServeTheDirectoryWithoutImages) {
     EXPECT_EQ(bus.load("SHARED"), program(0x1001, 5));
 }
 
+// The DirectoryTable holds 416 rows: a new file in a directory that fills
+// them could be neither listed nor found, so it is refused as a full disk.
+TEST_F(PcFilesTest, AFullDirectoryTableRefusesNewFiles) {
+    read_directory(m);
+    const int free_rows = kDirectoryRows - m.directory_table.count;
+    for (int i = 0; i < free_rows - 1; ++i) dir.write("F" + std::to_string(1000 + i) + ".PRG", {1, 0, 0});
+    // One row left: the file takes it and is found.
+    ASSERT_EQ(bus.save("LAST", program(0x1001, 5)), 0);
+    EXPECT_EQ(bus.load("LAST"), program(0x1001, 5));
+    EXPECT_EQ(m.directory_table.count, kDirectoryRows);
+    EXPECT_NE(bus.save("MORE", program(0x1001, 5)) & kTiaStatusError, 0);
+    EXPECT_EQ(bus.status(), "72, DISK FULL,00,00");
+    EXPECT_FALSE(dir.exists("MORE.P00"));
+    bus.open(2, "MORE,S,W");
+    EXPECT_EQ(bus.status(), "72, DISK FULL,00,00");
+    bus.open(3, "MORE,L,\x0a");
+    EXPECT_EQ(bus.status(), "72, DISK FULL,00,00");
+    bus.command("C:MORE=LAST");
+    EXPECT_EQ(bus.status(), "72, DISK FULL,00,00");
+    EXPECT_FALSE(dir.exists("MORE.S00") || dir.exists("MORE.R00"));
+    // Replacing a file takes no new row.
+    ASSERT_EQ(bus.save("@:LAST", program(0x1001, 9)), 0);
+    EXPECT_EQ(bus.load("LAST"), program(0x1001, 9));
+}
+
 }  // namespace
 }  // namespace drive_test
