@@ -4,8 +4,9 @@
 set -eu
 packages="cmake g++ make pkg-config python3 cc65 console-setup-linux libsdl2-dev libadplug-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev"
 if [ "${1:-}" = "--test" ]; then
-    # Peers the tests compare with, and a virtual display for the window test.
-    packages="$packages cc1541 cbmconvert xvfb xauth xdotool"
+    # Peers the tests compare with, and a virtual display with a window manager
+    # and xdotool for the window tests.
+    packages="$packages cc1541 cbmconvert xvfb xauth xdotool openbox"
 fi
 missing=""
 for p in $packages; do

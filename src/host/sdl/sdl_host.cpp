@@ -88,6 +88,7 @@ SdlHost::SdlHost() {
         palette_[i] = 0xFF000000u | rgb[i][0] << 16 | rgb[i][1] << 8 | rgb[i][2];
     counts_per_tick_ = static_cast<double>(SDL_GetPerformanceFrequency()) / kTickRateHz;
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    if (const char* drop = SDL_getenv("TEDBOX_TEST_DROP")) test_drop_ = drop;
     audio_ = std::make_unique<AudioSdl>();
     input_init();
 }
@@ -224,6 +225,13 @@ void SdlHost::take_drops(Machine& m) {
 }
 
 void SdlHost::frame_end(Machine& m) {
+    if (++frames_seen_ == 100 && !test_drop_.empty()) {
+        SDL_Event e{};
+        e.type = SDL_DROPFILE;
+        e.drop.file = SDL_strdup(test_drop_.c_str());
+        e.drop.windowID = SDL_GetWindowID(window_);
+        SDL_PushEvent(&e);
+    }
     autostart_.frame_end(m);
     const std::string message = autostart_.take_message();
     if (!message.empty()) status_.message(message, 2 * kMessageMs);

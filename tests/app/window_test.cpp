@@ -1,0 +1,178 @@
+// tedbox in a real window, as a user meets it: under a virtual X display
+// (Xvfb), keys and clicks from xdotool, a dropped file through the test
+// hook that posts SDL's drop event. A program that saves a file shows that
+// a started program really ran.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app_fixture.h"
+
+namespace {
+
+std::string tedbox_path() {
+    std::string run = TEDBOX_RUN_PATH;
+    return run.substr(0, run.size() - std::string("-run").size());
+}
+
+// 10 SAVE"OUT",8 (the PC-file drive stores it as OUT.P00)
+std::vector<uint8_t> saving_program() {
+    std::vector<uint8_t> prg = {0x01, 0x10, 0x10, 0x10, 0x0A, 0x00, 0x94, '"', 'O', 'U', 'T', '"', ',', '8', 0};
+    prg.push_back(0);
+    prg.push_back(0);
+    return prg;
+}
+
+class Window : public AppDir {
+protected:
+    static inline int display_ = 0;
+    static inline pid_t xvfb_ = 0;
+    static inline pid_t wm_ = 0;
+    pid_t tedbox_ = 0;
+
+    static void SetUpTestSuite() {
+        for (int n = 140; n < 200 && !display_; ++n) {
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            struct stat st;
+            if (stat(lock.c_str(), &st) == 0) continue;
+            const std::string cmd = "Xvfb :" + std::to_string(n) +
+                                    " -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & echo $!";
+            FILE* p = popen(cmd.c_str(), "r");
+            int pid = 0;
+            if (p && fscanf(p, "%d", &pid) == 1) xvfb_ = pid;
+            if (p) pclose(p);
+            display_ = n;
+        }
+        for (int i = 0; i < 100; ++i) {
+            const std::string probe = "DISPLAY=:" + std::to_string(display_) + " xdotool getdisplaygeometry >/dev/null 2>&1";
+            if (std::system(probe.c_str()) == 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        // A window manager, as on a desktop: full screen is its service. Its
+        // own key bindings (Print Screen runs a screenshot tool) are left out.
+        const std::string rc = "/tmp/tedbox-openbox-" + std::to_string(display_) + ".xml";
+        std::ofstream(rc) << "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
+                             "<keyboard></keyboard></openbox_config>\n";
+        const std::string cmd = "DISPLAY=:" + std::to_string(display_) + " openbox --config-file " + rc +
+                                " >/dev/null 2>&1 & echo $!";
+        FILE* p = popen(cmd.c_str(), "r");
+        int pid = 0;
+        if (p && fscanf(p, "%d", &pid) == 1) wm_ = pid;
+        if (p) pclose(p);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    static void TearDownTestSuite() {
+        if (wm_) kill(wm_, SIGTERM);
+        if (xvfb_) kill(xvfb_, SIGTERM);
+        std::remove(("/tmp/tedbox-openbox-" + std::to_string(display_) + ".xml").c_str());
+    }
+    void TearDown() override {
+        if (tedbox_) kill(tedbox_, SIGKILL);
+        AppDir::TearDown();
+    }
+
+    std::string env() const { return "env DISPLAY=:" + std::to_string(display_) + " SDL_AUDIODRIVER=dummy "; }
+
+    // Starts tedbox in the test's directory; its output goes to OUTPUT.TXT.
+    void start(const std::string& args, const std::string& extra_env = "") {
+        const std::string cmd = "cd '" + dir.string() + "' && " + env() + extra_env + " " + tedbox_path() + " " +
+                                args + " >OUTPUT.TXT 2>&1 & echo $!";
+        FILE* p = popen(cmd.c_str(), "r");
+        int pid = 0;
+        ASSERT_TRUE(p && fscanf(p, "%d", &pid) == 1);
+        pclose(p);
+        tedbox_ = pid;
+        int status = -1;
+        const std::string id = shell(env() + "xdotool search --sync --onlyvisible --name '^tedbox'", status);
+        ASSERT_EQ(status, 0) << "no window";
+        window_ = id.substr(0, id.find('\n'));
+        xdo("windowfocus " + window_);
+    }
+    void xdo(const std::string& args) {
+        int status = -1;
+        shell(env() + "xdotool " + args, status);
+        EXPECT_EQ(status, 0) << args;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    // A file named `name` (or, for a name without extension, with any one).
+    bool wait_for_file(const std::string& name, int seconds = 20) {
+        for (int i = 0; i < seconds * 10; ++i) {
+            if (std::filesystem::exists(dir / name)) return true;
+            for (const auto& e : std::filesystem::directory_iterator(dir))
+                if (e.path().stem() == name && name.find('.') == std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+    // Waits for tedbox to end: its exit status and output.
+    int wait_exit(std::string& output) {
+        int status = -1;
+        for (int i = 0; i < 100; ++i) {
+            if (kill(tedbox_, 0) != 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        int rc = 0;
+        if (waitpid(tedbox_, &rc, WNOHANG) == tedbox_) status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        tedbox_ = 0;
+        std::ifstream in(dir / "OUTPUT.TXT");
+        output.assign(std::istreambuf_iterator<char>(in), {});
+        return status;
+    }
+    bool running() const { return tedbox_ && kill(tedbox_, 0) == 0; }
+
+    std::string window_;
+};
+
+TEST_F(Window, AFileOnTheCommandLineRunsAndTheHotKeysWork) {
+    write("SAVER.PRG", saving_program());
+    start("SAVER.PRG");
+    EXPECT_TRUE(wait_for_file("OUT")) << "the program did not run";
+    xdo("key F7");
+    EXPECT_TRUE(wait_for_file("TEDBOX01.PNG", 5));
+    xdo("key F6");
+    xdo("key Pause");
+    xdo("key Pause");
+    xdo("key F6");
+    xdo("key F8");
+    int status = -1;
+    const std::string geometry = shell(env() + "xdotool getwindowgeometry " + window_, status);
+    EXPECT_NE(geometry.find("1280x800"), std::string::npos) << "full screen: " << geometry;
+    xdo("key F8");
+    // The right button asks; N goes back; F10 quits at once.
+    xdo("mousemove --window " + window_ + " 300 300 click 3");
+    xdo("key n");
+    EXPECT_TRUE(running()) << "N went back";
+    xdo("key F10");
+    std::string out;
+    wait_exit(out);
+    EXPECT_NE(out.find("Emulation's finished"), std::string::npos) << out;
+}
+
+TEST_F(Window, ADroppedProgramRunsAndPrintScreenAsksBeforeItAborts) {
+    write("SAVER.PRG", saving_program());
+    start("", "TEDBOX_TEST_DROP=" + (dir / "SAVER.PRG").string());
+    EXPECT_TRUE(wait_for_file("OUT")) << "the dropped program did not run";
+    xdo("key Print");
+    EXPECT_TRUE(running()) << "Print Screen asks first";
+    xdo("key y");
+    std::string out;
+    wait_exit(out);
+    EXPECT_NE(out.find("Emulation's  aborted"), std::string::npos) << out;
+}
+
+TEST_F(Window, WithoutADisplayTedboxSaysWhyAndExits) {
+    int status = -1;
+    const std::string out = shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " +
+                                      tedbox_path(),
+                                  status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("tedbox: cannot open a window: "), std::string::npos) << out;
+    shell(tedbox_path() + " A.PRG B.PRG", status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(shell(tedbox_path() + " --help", status).find("usage: tedbox [FILE]"), std::string::npos);
+    EXPECT_EQ(status, 0);
+}
+
+}  // namespace
