@@ -41,7 +41,10 @@ itime_default:
         jsr tape_motor_irq
         jsr udtim
         jsr scnkey
-        jmp cursor_update
+        lda BLNON               ; the cursor follows the editor only while line
+        beq @own                ; input shows it; otherwise $FF0C/$FF0D are the
+        jmp cursor_update       ; program's own (a C program's cgetc sets them)
+@own:   rts
 
         .segment "CECODE"
 
