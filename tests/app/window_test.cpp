@@ -162,6 +162,43 @@ TEST_F(Window, ADroppedProgramRunsAndPrintScreenAsksBeforeItAborts) {
     EXPECT_NE(out.find("Emulation's  aborted"), std::string::npos) << out;
 }
 
+TEST_F(Window, ADiskDroppedOnTheFileManagerIsAttachedAndNothingRuns) {
+    // The file manager is open when the disk arrives; back in BASIC a SAVE
+    // to drive 8 goes into the image, not into the current directory.
+    write("SAVER.PRG", saving_program());
+    int status = -1;
+    shell("cc1541 -q -n DROP -f saver -w SAVER.PRG drop.d64", status);
+    ASSERT_EQ(status, 0);
+    std::filesystem::remove(dir / "SAVER.PRG");
+    const auto before = std::filesystem::file_size(dir / "drop.d64");
+    std::ifstream original(dir / "drop.d64", std::ios::binary);
+    const std::string image_before{std::istreambuf_iterator<char>(original), {}};
+    start("", "TEDBOX_TEST_DROP=" + (dir / "drop.d64").string() + " TEDBOX_TEST_DROP_MS=4000");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the boot
+    xdo("key F12");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // the drop comes meanwhile
+    xdo("key Escape");
+    // Held for a few frames each, as a hand types: the firmware scans the
+    // keyboard once a frame.
+    std::string typing;
+    for (const char* k : {"s", "a", "v", "e", "shift+2", "x", "shift+2", "comma", "8", "Return"}) {
+        const std::string key(k);
+        const bool shifted = key.rfind("shift+", 0) == 0;
+        const std::string base = shifted ? key.substr(6) : key;
+        typing += std::string(shifted ? "keydown shift sleep 0.06 " : "") + "keydown " + base + " sleep 0.08 keyup " +
+                  base + (shifted ? " sleep 0.06 keyup shift" : "") + " sleep 0.08 ";
+    }
+    xdo(typing);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::ifstream after(dir / "drop.d64", std::ios::binary);
+    const std::string image_after{std::istreambuf_iterator<char>(after), {}};
+    EXPECT_EQ(std::filesystem::file_size(dir / "drop.d64"), before);
+    EXPECT_TRUE(image_after != image_before) << "the SAVE did not reach the image";
+    EXPECT_FALSE(wait_for_file("X", 1)) << "the SAVE went to the PC files";
+    EXPECT_FALSE(wait_for_file("OUT", 1)) << "the disk's program ran";
+    xdo("key F10");
+}
+
 TEST_F(Window, WithoutADisplayTedboxSaysWhyAndExits) {
     int status = -1;
     const std::string out = shell("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy " +

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/machine.h"
@@ -88,7 +89,11 @@ SdlHost::SdlHost() {
         palette_[i] = 0xFF000000u | rgb[i][0] << 16 | rgb[i][1] << 8 | rgb[i][2];
     counts_per_tick_ = static_cast<double>(SDL_GetPerformanceFrequency()) / kTickRateHz;
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
-    if (const char* drop = SDL_getenv("TEDBOX_TEST_DROP")) test_drop_ = drop;
+    if (const char* drop = SDL_getenv("TEDBOX_TEST_DROP")) {
+        test_drop_ = drop;
+        const char* ms = SDL_getenv("TEDBOX_TEST_DROP_MS");
+        test_drop_ms_ = SDL_GetTicks() + static_cast<uint32_t>(ms ? std::strtoul(ms, nullptr, 10) : 2500);
+    }
     audio_ = std::make_unique<AudioSdl>();
     input_init();
 }
@@ -173,6 +178,7 @@ void SdlHost::present_frame(const Machine& m) {
 }
 
 void SdlHost::pump_events(Machine& m) {
+    post_test_drop();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -224,14 +230,17 @@ void SdlHost::take_drops(Machine& m) {
     }
 }
 
+void SdlHost::post_test_drop() {
+    if (test_drop_.empty() || !SDL_TICKS_PASSED(SDL_GetTicks(), test_drop_ms_)) return;
+    SDL_Event e{};
+    e.type = SDL_DROPFILE;
+    e.drop.file = SDL_strdup(test_drop_.c_str());
+    e.drop.windowID = SDL_GetWindowID(window_);
+    SDL_PushEvent(&e);
+    test_drop_.clear();
+}
+
 void SdlHost::frame_end(Machine& m) {
-    if (++frames_seen_ == 100 && !test_drop_.empty()) {
-        SDL_Event e{};
-        e.type = SDL_DROPFILE;
-        e.drop.file = SDL_strdup(test_drop_.c_str());
-        e.drop.windowID = SDL_GetWindowID(window_);
-        SDL_PushEvent(&e);
-    }
     autostart_.frame_end(m);
     const std::string message = autostart_.take_message();
     if (!message.empty()) status_.message(message, 2 * kMessageMs);

@@ -92,9 +92,11 @@ private:
     uint8_t latched_buttons_ = 0;   // pressed since the last read: a short click is never lost
     std::vector<std::string> drops_;
     // Test hook: TEDBOX_TEST_DROP names a file that is dropped onto the window
-    // (an SDL_DROPFILE event) at the 100th frame end.
+    // (an SDL_DROPFILE event) TEDBOX_TEST_DROP_MS milliseconds (default 2500)
+    // after the start, whether the machine runs or a front end waits.
+    void post_test_drop();
     std::string test_drop_;
-    uint32_t frames_seen_ = 0;
+    uint32_t test_drop_ms_ = 0;
     Autostart autostart_;
     std::unique_ptr<AudioSdl> audio_;
     std::unique_ptr<SdlGamePort> game_port_;
