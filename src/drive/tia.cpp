@@ -106,7 +106,16 @@ void end_of_name(Machine& m, int unit) {
         d.status_message = MSG_00_OK;
         if (s.is_open) drop_channel_file(m, unit, s);
     }
-    if (d.current_slot == kCommandSlot) d.command_channel_closed = false;
+    if (d.current_slot == kCommandSlot) {
+        d.command_channel_closed = false;
+    } else {
+        // An OPEN on a data channel starts afresh, as on a real drive: an
+        // older failure nobody read (a failed rename, say) is no longer
+        // reported, so a program that reads the status after its OPEN sees
+        // the OPEN's own result.
+        d.slot[kCommandSlot].error = MSG_00_OK;
+        d.status_message = MSG_00_OK;
+    }
     if (d.tia.reg[kTiaPA] != kUnlisten) {
         new_command(m, d);  // the OPEN is dropped
         return;

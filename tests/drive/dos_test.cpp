@@ -103,9 +103,9 @@ TEST_F(DosTest, TheStatusLineReadByteByByte) {
         get15(&s);  // one byte of the next line
         bus.command("S:NOTHING");
         EXPECT_EQ(bus.status(), "01, FILES SCRATCHED,00,00");
-        get15(&s);  // cut short by an OPEN on another channel
+        get15(&s);  // cut short by an OPEN on another channel, which starts afresh
         bus.open(2, "$");
-        EXPECT_EQ(bus.status(), "01, FILES SCRATCHED,00,00");
+        EXPECT_EQ(bus.status(), "00, OK,00,00");
     }
 }
 
