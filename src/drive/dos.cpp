@@ -348,8 +348,14 @@ void open_channel(Machine& m, int unit) {
     ChannelSlot& s = current(m, unit);
     const DriveStorage& st = storage_of(d);
     // A file still open on this secondary address is completed first, so
-    // that a second OPEN neither loses its data nor keeps its handle.
-    if (s.is_open) finish_slot_file(m, unit, s);
+    // that a second OPEN neither loses its data nor keeps its handle. A
+    // failure doing so stays on the status line; the new OPEN is judged on
+    // its own.
+    if (s.is_open) {
+        finish_slot_file(m, unit, s);
+        s.error = MSG_00_OK;
+        d.tia.reg[kTiaPB] &= static_cast<uint8_t>(~kTiaStatusMask);
+    }
     if (d.command_overflow) {
         set_drive_error(m, unit, MSG_32_SYNTAX_ERROR);
         return;

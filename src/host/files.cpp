@@ -471,6 +471,8 @@ std::vector<std::string> files_alias_names(const std::vector<std::string>& real_
 
 bool files_init(HostFiles& hf, const char* start_dir) {
     files_close_all(hf);
+    hf.faults = HostFaults{};
+    hf.last_error = HostError::none;
     hf.current_drive = kDriveC;
     hf.found.clear();
     hf.found_next = 0;

@@ -118,7 +118,8 @@ struct HostFiles {
 };
 
 // Sets the current directory to `start_dir` (an absolute host path; nullptr:
-// the process's working directory), drive C:, no search; closes open files.
+// the process's working directory), drive C:, no search, no injected
+// failure; closes open files.
 // Returns false when the directory cannot be shown within the path limit: the
 // current directory is then its deepest ancestor that can.
 bool files_init(HostFiles& hf, const char* start_dir = nullptr);

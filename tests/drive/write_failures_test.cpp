@@ -145,6 +145,21 @@ TEST_F(WriteFailureTest, AFileAppearsAtItsCloseOrWhenTheDriveIsReset) {
     EXPECT_EQ(host_names(), std::set<std::string>{"PARTIAL.P00"});
 }
 
+// A second OPEN on a channel completes its file first: a failure there is
+// reported, and the new file is written all the same.
+TEST_F(WriteFailureTest, ASecondOpenReportsTheFirstFilesFailure) {
+    bus.open(2, "FIRST,S,W");
+    bus.write(2, bytes_of("one"));
+    faults().sync_errno = ENOSPC;
+    EXPECT_EQ(bus.open(2, "SECOND,S,W"), 0);
+    faults() = HostFaults{};
+    EXPECT_EQ(bus.status(), "72, DISK FULL,00,00");
+    EXPECT_EQ(bus.write(2, bytes_of("two")), 0);
+    EXPECT_EQ(bus.close(2), 0);
+    EXPECT_EQ(host_names(), std::set<std::string>{"SECOND.S00"});
+    EXPECT_EQ(dir.read("SECOND.S00"), with_header("SECOND", bytes_of("two")));
+}
+
 // Files changed in place keep their path; their failures are reported too.
 TEST_F(WriteFailureTest, AppendAndRelativeFilesReportFailures) {
     bus.open(2, "LOG,S,W");
