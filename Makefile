@@ -1,10 +1,10 @@
-# tedbox: make run [FILE=...] | make test | make bench | make fuzz
+# tedbox: make run [FILE=...] | make test | make bench | make fuzz | make fuzz-long
 # Each target installs missing Debian packages, then builds with CMake.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps test-deps configure build run test test-full test-asan bench fuzz clean
+.PHONY: all deps test-deps configure build run test test-full test-asan bench fuzz fuzz-build fuzz-long clean
 
 all: build
 
@@ -43,11 +43,31 @@ bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD)/bench_*; do [ -x "$$b" ] && "$$b"; done; true
 
-fuzz: deps
+# The libFuzzer targets, seeded from fuzz/corpus/<target>/; what a run adds
+# to the corpus and finds stays in build-fuzz/.
+FUZZ_SECONDS ?= 3600
+
+fuzz-build: deps
 	@command -v clang++ >/dev/null || (echo "tedbox: make fuzz needs clang (apt-get install clang)" >&2; exit 1)
-	@CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DTEDBOX_FUZZ=ON >/dev/null
-	@cmake --build build-fuzz -j $(JOBS)
-	@for f in build-fuzz/fuzz_*; do [ -x "$$f" ] && "$$f" -max_total_time=30 -print_final_stats=0 || exit 1; done
+	@CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Release -DTEDBOX_FUZZ=ON >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+
+# 30 seconds each, one after the other.
+fuzz: fuzz-build
+	@for f in build-fuzz/fuzz_*_fuzz; do t=$${f#build-fuzz/fuzz_}; t=$${t%_fuzz}; \
+	  mkdir -p build-fuzz/corpus/$$t build-fuzz/findings/$$t; \
+	  "$$f" -max_total_time=30 -print_final_stats=0 -artifact_prefix=build-fuzz/findings/$$t/ \
+	    build-fuzz/corpus/$$t fuzz/corpus/$$t || exit 1; done
+
+# FUZZ_SECONDS (an hour) for each target, all at once at the lowest
+# priority; a target that finds something starts again. Prints per target
+# the executions, the executions per second and the number of findings; the
+# findings are in build-fuzz/long/<target>/findings/, the logs beside them.
+fuzz-long: fuzz-build
+	@for f in build-fuzz/fuzz_*_fuzz; do t=$${f#build-fuzz/fuzz_}; t=$${t%_fuzz}; \
+	  sh fuzz/long_run.sh "$$f" fuzz/corpus/$$t build-fuzz/long/$$t $(FUZZ_SECONDS) > build-fuzz/long-$$t.txt & \
+	  done; wait
+	@echo "target executions per-second findings"; cat build-fuzz/long-*.txt
 
 clean:
 	rm -rf $(BUILD) build-asan build-fuzz

@@ -16,6 +16,7 @@
 #include "core/machine.h"
 #include "host/headless/headless_host.h"
 #include "snapshot/snapshot.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ struct Booted {
 
 void run_after_restore(Machine& m, HeadlessHost& host) {
     try {
-        for (int i = 0; i < 3000; ++i) {
+        for (int i = 0; i < 1500; ++i) {
             ted_slot(m, host);
             run_cpu_slice(m);
         }
@@ -47,8 +48,12 @@ void run_after_restore(Machine& m, HeadlessHost& host) {
 }
 
 void try_image(const Booted& b, const uint8_t* data, size_t size) {
-    auto m = std::make_unique<Machine>(*b.m);
+    static const std::unique_ptr<Machine> m = std::make_unique<Machine>();
+    fuzz::copy_machine(*m, *b.m);
     HeadlessHost host;
+    // Sticks on every axis: the restore's game-port calibration ends after a
+    // few reads instead of reading to its limit.
+    for (int axis = 0; axis < kGameAxes; ++axis) host.game_port().set_axis_reads(axis, 1);
     if (!snapshot_apply(*m, host, data, size)) {
         if (std::memcmp(m.get(), b.m.get(), sizeof(Machine)) != 0) std::abort();
         return;

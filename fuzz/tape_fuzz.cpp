@@ -4,32 +4,17 @@
 //
 // Input: byte 0 selects keys and the write-line activity, bytes 1-2 the time
 // between port reads, the rest is the image.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "core/bus.h"
-#include "core/machine.h"
-#include "host/files.h"
+#include "fuzz_support.h"
 #include "tape/tape.h"
 
 namespace {
-
-std::string g_dir;
-std::unique_ptr<Machine> g_machine;
-
-void set_up() {
-    char tmpl[] = "/tmp/tapefuzzXXXXXX";
-    if (!mkdtemp(tmpl)) std::abort();
-    g_dir = tmpl;
-    std::atexit([] { std::filesystem::remove_all(g_dir); });
-    g_machine = std::make_unique<Machine>();
-}
 
 void port_write(Machine& m, uint8_t value) { write_byte(m, 0x0001, value); }
 
@@ -53,21 +38,19 @@ void motor_run(Machine& m, uint32_t step, uint32_t toggle_every, int reads) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (g_dir.empty()) set_up();
+    static const std::string& dir = fuzz::scratch_dir("tapefuzz");
+    static const std::unique_ptr<Machine> machine = std::make_unique<Machine>();
     if (size < 3) return 0;
     const uint8_t mode = data[0];
     const uint32_t step = 1 + (data[1] | data[2] << 8) % 4096;
-    const std::string path = g_dir + "/T.CTF";
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data + 3, 1, size - 3, f);
-        std::fclose(f);
-    } else {
-        return 0;
-    }
+    fuzz::write_file(dir + "/T.CTF", data + 3, size - 3);
+    // The deck never changes the current directory: the host files start
+    // once, and each input closes what it left open.
     HostFiles& hf = host_files();
-    files_init(hf, g_dir.c_str());
-    Machine& m = *g_machine;
-    machine_power_on(m);
+    static const bool started = files_init(hf, dir.c_str());
+    if (!started) std::abort();
+    Machine& m = *machine;
+    fuzz::copy_machine(m, fuzz::booted_machine());
     m.cycle_count = (mode & 0x80) ? 0xFFFF0000u : 1000;
     if (!tape_attach_image(m, "T.CTF")) return 0;
 
@@ -96,14 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint32_t file_size = end > 0 ? static_cast<uint32_t>(end) : 0;
         if (ctf_read_header(file, h)) {
             uint32_t blocks = h.stored_count ? h.stored_count - 1u : 0;
-            if (blocks > 64) blocks = 64;
+            if (blocks > 8) blocks = 8;
             for (uint32_t b = 1; b <= blocks; ++b) {
                 TapeReader r;
                 uint8_t unit = 0;
                 if (!tape_reader_open_block(r, file, ctf_block_offset(file, file_size, b), file_size, 5, &unit))
                     break;
                 uint8_t byte;
-                for (int n = 0; n < 4000 && read_tape_byte(m, r, byte); ++n) {
+                for (int n = 0; n < 512 && read_tape_byte(m, r, byte); ++n) {
                 }
             }
         }

@@ -76,3 +76,13 @@ mkdir -p "$here/drive"
 { printf '\000C64File\000RECORDS'; head -c 9 /dev/zero; printf '\020'; head -c 64 /dev/zero | tr '\0' 'R'; } > "$here/drive/r00-relative"
 printf '\001$\nI\n$0:H*=P\nS:X*\n#\nU1 2 0 18 0\nR:A=B\nHELLO,S,W\nC:COPY=HELLO\n@:HELLO,P,W\nHELLO,S,A\nREL,L,\020\nP\142\002\000\001\nV\nB-P 2 1\nB-A 0 18 5\nB-F 0 18 5\nUI\nN:DISK,ID\n*,R\n' > "$here/drive/commands"
 printf '\001HELLO,P,W\nS:HELLO\nHELLO,P,R\nU2 2 0 1 0\n#3\nM-R\nR:HELLO=GONE\n0:*\n:X\n$:*=S\n' > "$here/drive/names"
+
+# --- Monitor lines and host paths -------------------------------------------------
+mkdir -p "$here/monitor" "$here/host_paths"
+printf 'R\nD 1000\nA 2000\nLDA #$01\nSTA ($FB),Y\nJMP 2000\n\nU 2000\nM 1000 1010 3000\nF 3000 L10 AA\nS 3000 L10 AA\nE 3000 12 34\nH 77 17\nC 1000 L10 3000\nR PC\n' > "$here/monitor/memory"
+printf 'N TEST.PRG\nW 1000 1010\nL 2000\nT 3\nP 2\nY\nX\nO=1000 3000\nG=FFF6 FFF0\nGL 20\nZ\nV\n?\nQ\n' > "$here/monitor/files-and-runs"
+printf '\000GAMES\\LONGDI~1' > "$here/host_paths/change-directory"
+printf '\001*.*' > "$here/host_paths/find"
+printf '\002GAMES\\LONGDI~1\\DEEP.P00' > "$here/host_paths/open"
+printf '\003C:\\GAMES\\..\\ALONGN~1.D64' > "$here/host_paths/host-path"
+printf '\004a long name.d64\nA LONG NAME.D64\nx.y.z\nGAME.PRG\ngame.prg\n' > "$here/host_paths/aliases"
