@@ -1,9 +1,9 @@
 // Fuzzes the Monitor's command lines: the input is typed into a running
 // Monitor byte by byte (CR ends a line), so normalisation, parameters,
 // numbers, ranges, the assembler, the file commands and the run commands all
-// see arbitrary text. Runs are bounded: every run command ends within a few
-// frames (the host asks the machine to stop, which reaches the run loops as
-// at F10), and the files of L and W live in a scratch directory.
+// see arbitrary text. Runs are bounded: the machine runs a few thousand slots
+// per input at most (then the host asks it to stop, which reaches the run
+// loops as at F10), and the files of L and W live in a scratch directory.
 #include <unistd.h>
 
 #include <cstdint>
@@ -19,19 +19,22 @@
 
 namespace {
 
-constexpr uint32_t kFramesPerInput = 8;
+// Budget waits a whole input may run the machine for (each pays for a few
+// dozen slots): the run commands end well within a frame.
+constexpr uint32_t kWaitsPerInput = 200;
 
 class FuzzHost : public Host {
 public:
     const uint8_t* data = nullptr;
     size_t size = 0;
     size_t pos = 0;
-    uint32_t frames = 0;
+    uint32_t waits = 0;
 
-    void wait_for_budget(Machine& m) override { timer_tick(m, *this); }
-    void frame_end(Machine& m) override {
-        if (++frames >= kFramesPerInput) m.loop_continuation = LoopContinuation::exit_emulator;
+    void wait_for_budget(Machine& m) override {
+        timer_tick(m, *this);
+        if (++waits >= kWaitsPerInput) m.loop_continuation = LoopContinuation::exit_emulator;
     }
+    void frame_end(Machine& m) override {}
     // Each idle types the next byte; a 0 byte stands for a cursor key so the
     // line editor's moves are covered too. The end of the input ends the run.
     void idle(Machine& m) override {
