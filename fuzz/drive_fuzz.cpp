@@ -2,9 +2,9 @@
 // files in the PC directory. The first input byte picks what the rest is:
 //   0: a header file in the PC directory, then listing, loading, rename,
 //      copy and relative-file access;
-//   1: lines (split at '\n') sent alternately as OPEN names on changing
+//   1, 2: lines (split at '\n') sent alternately as OPEN names on changing
 //      secondary addresses and as channel 15 commands, each followed by reads,
-//      once with PC files and once with an image.
+//      with PC files (1) or with an image (2).
 // Whole D64 images are the d64 target's. Every exchange is bounded; the files
 // live in a scratch directory, and each input starts from a copy of a booted
 // machine.
@@ -22,6 +22,7 @@ using fuzz::Bus;
 
 constexpr size_t kMaxRead = 4096;
 constexpr size_t kLoadLimit = 20000;
+constexpr int kMaxLines = 64;
 
 struct World {
     std::string dir = fuzz::scratch_dir("drivefuzz");
@@ -88,33 +89,34 @@ void fuzz_header_file(World& w, Bus& bus, const uint8_t* data, size_t size) {
     bus.command("S:*");
 }
 
-void fuzz_names_and_commands(World& w, Bus& bus, const uint8_t* data, size_t size) {
-    for (int storage = 0; storage < 2; ++storage) {
-        if (storage == 1) {
-            w.write("DISK.D64", w.formatted.data(), w.formatted.size());
-            drive_attach_image(*w.machine, 0, "DISK.D64");
-        }
-        size_t pos = 0;
-        int n = 0;
-        while (pos < size && n < 64) {
-            size_t end = pos;
-            while (end < size && data[end] != '\n') ++end;
-            const std::string line(reinterpret_cast<const char*>(data) + pos, end - pos);
-            pos = end + 1;
-            const uint8_t sa = static_cast<uint8_t>(n % 16);
-            if (n % 2) {
-                bus.command(line);
-            } else {
-                bus.open(sa, line);
-                bus.write(sa, "data");
-                bus.read(sa, kMaxRead);
-                if (n % 4 == 0) bus.close(sa);
-            }
-            bus.read(15, 64);
-            ++n;
-        }
-        close_all_files(*w.machine, 0);
+// The lines on PC files or on an image: every PC-file operation reads the
+// directory again (a dozen listings), so doing both for each input would
+// halve the rate for the image's sake.
+void fuzz_names_and_commands(World& w, Bus& bus, bool image, const uint8_t* data, size_t size) {
+    if (image) {
+        w.write("DISK.D64", w.formatted.data(), w.formatted.size());
+        drive_attach_image(*w.machine, 0, "DISK.D64");
     }
+    size_t pos = 0;
+    int n = 0;
+    while (pos < size && n < kMaxLines) {
+        size_t end = pos;
+        while (end < size && data[end] != '\n') ++end;
+        const std::string line(reinterpret_cast<const char*>(data) + pos, end - pos);
+        pos = end + 1;
+        const uint8_t sa = static_cast<uint8_t>(n % 16);
+        if (n % 2) {
+            bus.command(line);
+        } else {
+            bus.open(sa, line);
+            bus.write(sa, "data");
+            bus.read(sa, kMaxRead);
+            if (n % 4 == 0) bus.close(sa);
+        }
+        bus.read(15, 64);
+        ++n;
+    }
+    close_all_files(*w.machine, 0);
 }
 
 }  // namespace
@@ -125,8 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w.reset();
     Bus bus{*w.machine, 0};
     bus.init();
-    if (data[0] % 2 == 0) fuzz_header_file(w, bus, data + 1, size - 1);
-    else fuzz_names_and_commands(w, bus, data + 1, size - 1);
+    switch (data[0] % 3) {
+    case 0: fuzz_header_file(w, bus, data + 1, size - 1); break;
+    case 1: fuzz_names_and_commands(w, bus, false, data + 1, size - 1); break;
+    default: fuzz_names_and_commands(w, bus, true, data + 1, size - 1); break;
+    }
     drive_shutdown(*w.machine);
     return 0;
 }

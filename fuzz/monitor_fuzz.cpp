@@ -22,6 +22,7 @@ namespace {
 // Budget waits a whole input may run the machine for (each pays for a few
 // dozen slots): the run commands end well within a frame.
 constexpr uint32_t kWaitsPerInput = 200;
+constexpr uint32_t kPollsPerInput = 100;
 
 class FuzzHost : public Host {
 public:
@@ -29,12 +30,18 @@ public:
     size_t size = 0;
     size_t pos = 0;
     uint32_t waits = 0;
+    uint32_t polls = 0;
 
     void wait_for_budget(Machine& m) override {
         timer_tick(m, *this);
         if (++waits >= kWaitsPerInput) m.loop_continuation = LoopContinuation::exit_emulator;
     }
     void frame_end(Machine& m) override {}
+    // Listings poll between lines; after a screenful or two this one says
+    // Ctrl-Break, as a user would.
+    void poll_events(Machine& m) override {
+        if (++polls >= kPollsPerInput) ++m.keyboard.break_count;
+    }
     // Each idle types the next byte; a 0 byte stands for a cursor key so the
     // line editor's moves are covered too. The end of the input ends the run.
     void idle(Machine& m) override {

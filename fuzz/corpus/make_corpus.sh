@@ -86,3 +86,6 @@ printf '\001*.*' > "$here/host_paths/find"
 printf '\002GAMES\\LONGDI~1\\DEEP.P00' > "$here/host_paths/open"
 printf '\003C:\\GAMES\\..\\ALONGN~1.D64' > "$here/host_paths/host-path"
 printf '\004a long name.d64\nA LONG NAME.D64\nx.y.z\nGAME.PRG\ngame.prg\n' > "$here/host_paths/aliases"
+# the same lines on an image
+{ printf '\002'; tail -c +2 "$here/drive/commands"; } > "$here/drive/commands-image"
+{ printf '\002'; tail -c +2 "$here/drive/names"; } > "$here/drive/names-image"
