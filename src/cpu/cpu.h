@@ -44,6 +44,13 @@ bool cpu_at_boundary(const CpuCore& cpu);
 // Make the next cycle an opcode fetch (machine reset).
 void cpu_set_fetch(CpuCore& cpu);
 
+// The irq_marker for an interrupt line that a CPU write raises in the step
+// `writing` (a TED register write): the line is low from the next cycle on,
+// so the poll of this instruction misses it when the write is in its last
+// cycle or the one before. That is the step itself when it ends the
+// instruction, else the step after it.
+StepId irq_marker_for_write(StepId writing);
+
 // True for the steps whose bus access is a write (memory write or stack push);
 // false for kNoStep and any id outside the step table.
 bool step_is_write_cycle(StepId id);

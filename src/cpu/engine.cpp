@@ -25,6 +25,12 @@ bool step_is_write_cycle(StepId id) { return id < cpu::kStepCount && cpu::kIsWri
 
 int cpu_step_count() { return cpu::kStepCount; }
 
+StepId irq_marker_for_write(StepId writing) {
+    if (writing >= cpu::kStepCount) return writing;
+    const cpu::StepKey next = cpu::next_of(cpu::kStepList.keys[writing]);
+    return next.valid() ? cpu::id_of(next) : writing;
+}
+
 void run_cpu_slice(Machine& m) { cpu::cpu_run_slice(m); }
 
 void step_one_cycle(Machine& m) { cpu::cpu_step_one_cycle(m); }

@@ -44,8 +44,8 @@ void flat_power_on(FlatBus& b) {
 void flat_clear_log(FlatBus& b) { b.log_count = 0; }
 
 void flat_raise_irq(FlatBus& b) {
+    if (!b.irq_line) b.cpu.irq_marker = b.cpu.next_step;
     b.irq_line = true;
-    b.cpu.irq_marker = b.cpu.next_step;
 }
 
 void flat_run_step(FlatBus& b) { cpu::run_next_step(b); }

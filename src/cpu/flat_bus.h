@@ -30,8 +30,8 @@ struct FlatBus {
 // CPU power-on state, RAM cleared, interrupt line low, logging on.
 void flat_power_on(FlatBus& b);
 void flat_clear_log(FlatBus& b);
-// Raise the interrupt line as the TED does: the line goes high and irq_marker
-// takes the CPU's next_step.
+// Raise the interrupt line as the TED does between two cycles: the line goes
+// high and, when it was low, irq_marker takes the CPU's next_step.
 void flat_raise_irq(FlatBus& b);
 // One CPU cycle: run next_step.
 void flat_run_step(FlatBus& b);

@@ -321,4 +321,15 @@ constexpr std::array<bool, kStepCount> build_write_flags() {
 // `is_write_cycle` of every step, by StepId.
 inline constexpr std::array<bool, kStepCount> kIsWriteCycle = build_write_flags();
 
+constexpr std::array<bool, kStepCount> build_branch_offset_flags() {
+    std::array<bool, kStepCount> f{};
+    for (int i = 0; i < kStepCount; ++i) f[i] = kStepList.keys[i].act == Act::branch_offset;
+    return f;
+}
+
+inline constexpr std::array<bool, kStepCount> kIsBranchOffset = build_branch_offset_flags();
+
+// True for the offset reads of the eight branches (the cycle after their opcode fetch).
+constexpr bool is_branch_offset_step(StepId id) { return id < kStepCount && kIsBranchOffset[id]; }
+
 }  // namespace cpu

@@ -46,19 +46,36 @@ inline uint8_t pull(Bus& b) {
 }
 
 // The interrupt check that closes every instruction, as the tail of its last
-// cycle. `self` is the step now running: an interrupt that fired while this
-// step was already the next one (irq_marker == self) came too late for this
-// instruction and waits for the end of the next.
+// cycle. The NMOS core polls the interrupt line in the cycle before the last
+// one, so an interrupt that fired while this step was already the next one
+// (irq_marker == self) came too late and waits for the end of the next
+// instruction. `i_flag` is the I flag the poll saw: P as the instruction
+// leaves it, except after CLI, SEI and PLP, which change I in their last
+// cycle, after the poll. The marker is cleared at every instruction end, so
+// it only ever tells about the instruction in progress.
 template <class Bus, StepId self>
-inline void end_of_instruction(Bus& b) {
+inline void end_of_instruction(Bus& b, uint8_t i_flag) {
     CpuCore& c = b.cpu;
-    if ((c.P & kFlagI) || !CpuBus<Bus>::irq_line(b)) {
-        c.next_step = kStepFetchOpcode;
-        return;
-    }
     const bool fired_before_last_cycle = c.irq_marker == self;
     c.irq_marker = kNoStep;
-    c.next_step = fired_before_last_cycle ? kStepFetchOpcode : kStepIrqFirst;
+    c.next_step = (i_flag || fired_before_last_cycle || !CpuBus<Bus>::irq_line(b)) ? kStepFetchOpcode
+                                                                                    : kStepIrqFirst;
+}
+
+template <class Bus, StepId self>
+inline void end_of_instruction(Bus& b) {
+    end_of_instruction<Bus, self>(b, b.cpu.P & kFlagI);
+}
+
+// A taken branch that stays in its page polls in its first two cycles only,
+// not again in its third: an interrupt that fired after its opcode fetch
+// (while the offset read or the taken cycle was next) waits for the end of
+// the next instruction.
+template <class Bus, StepId self>
+inline void end_of_short_branch(Bus& b) {
+    CpuCore& c = b.cpu;
+    if (c.irq_marker == self || is_branch_offset_step(c.irq_marker)) c.irq_marker = self;
+    end_of_instruction<Bus, self>(b);
 }
 
 constexpr bool crosses_page(uint16_t base, uint8_t index) { return (base & 0xFF) + index > 0xFF; }
@@ -123,8 +140,14 @@ template <class Bus, Act A, Op O>
 
     // --- implied and immediate
     } else if constexpr (A == Act::implied) {
-        apply_implied<O>(c);
-        end_of_instruction<Bus, self>(b);
+        if constexpr (O == Op::CLI || O == Op::SEI) {
+            const uint8_t i_polled = c.P & kFlagI;  // the poll came before the flag changed
+            apply_implied<O>(c);
+            end_of_instruction<Bus, self>(b, i_polled);
+        } else {
+            apply_implied<O>(c);
+            end_of_instruction<Bus, self>(b);
+        }
     } else if constexpr (A == Act::imm) {
         if constexpr (O == Op::NOP) ++c.PC;  // skips its operand unread
         else apply_read<O>(c, read_pc(b));
@@ -214,8 +237,9 @@ template <class Bus, Act A, Op O>
         ++c.S;
         c.next_step = next;
     } else if constexpr (A == Act::plp_pull) {
+        const uint8_t i_polled = c.P & kFlagI;  // the poll came before the pull
         c.P = pull(b) | kFlag5 | kFlagB;
-        end_of_instruction<Bus, self>(b);
+        end_of_instruction<Bus, self>(b, i_polled);
     } else if constexpr (A == Act::pla_pull) {
         c.A = pull(b);
         set_nz(c, c.A);
@@ -269,7 +293,7 @@ template <class Bus, Act A, Op O>
         const uint16_t target = static_cast<uint16_t>(c.PC + static_cast<int8_t>(c.rmw_data));
         const bool same_page = ((target ^ c.PC) & 0xFF00) == 0;
         c.PC = target;
-        if (same_page) end_of_instruction<Bus, self>(b);
+        if (same_page) end_of_short_branch<Bus, self>(b);
         else c.next_step = next;  // the fourth cycle: end_of_instruction on its own
     } else {
         static_assert(A == Act::count, "step without a body");

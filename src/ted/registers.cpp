@@ -92,11 +92,13 @@ void ted_power_on(Machine& m) {
 
 void raise_irq(Machine& m, uint8_t source) {
     TedChip& t = m.ted;
-    t.reg[kIrqStatus] |= source;
-    if (t.reg[kIrqMask] & source) {
-        t.reg[kIrqStatus] |= kIrqPending;
-        m.cpu.irq_marker = m.cpu.next_step;
-    }
+    uint8_t& status = t.reg[kIrqStatus];
+    status |= source;
+    if (!(t.reg[kIrqMask] & source)) return;
+    // The marker records when the line went low: a further source while it
+    // is low already changes nothing for the CPU.
+    if (!(status & kIrqPending)) m.cpu.irq_marker = m.cpu.next_step;
+    status |= kIrqPending;
 }
 
 void bank_changed(Machine& m) {
@@ -188,7 +190,13 @@ void ted_write(Machine& m, uint8_t reg, uint8_t value) {
         t.reg[reg] = value;
         const uint8_t enabled = value & (kIrqRaster | kIrqTimer1 | kIrqTimer2 | kIrqTimer3);
         uint8_t& status = t.reg[kIrqStatus];
-        status = (enabled & status) ? (status | kIrqPending) : (status & ~kIrqPending);
+        if (!(enabled & status)) {
+            status &= ~kIrqPending;
+        } else if (!(status & kIrqPending)) {
+            // the line goes low after this write cycle
+            status |= kIrqPending;
+            m.cpu.irq_marker = irq_marker_for_write(m.cpu.next_step);
+        }
         return;
     }
     case kCursorHi: t.CURSOR = static_cast<uint16_t>((t.CURSOR & 0x00FF) | (value & 3) << 8); break;

@@ -137,8 +137,9 @@ int8_t ted_slot(Machine& m, Host& host);
 
 uint8_t ted_read(Machine& m, uint8_t reg);
 void ted_write(Machine& m, uint8_t reg, uint8_t value);
-// Set a source's status bit; when the mask enables it, set the pending bit and
-// record the CPU's next_step in irq_marker.
+// Set a source's status bit; when the mask enables it, set the pending bit and,
+// when that bit was clear (the line goes low now), record the CPU's next_step
+// in irq_marker.
 void raise_irq(Machine& m, uint8_t source);
 // Recompute the fetch source after a change of the ROM banks.
 void bank_changed(Machine& m);

@@ -1,5 +1,5 @@
 // The engine around the steps: the step table, addresses in the corner cases,
-// interrupt timing through irq_marker, the I flag at the instruction boundary,
+// interrupt timing through irq_marker, the I flag the interrupt poll sees,
 // halted slots, the stack page, and JAM on the machine.
 #include <gtest/gtest.h>
 
@@ -244,12 +244,14 @@ struct BoundaryCase {
     bool taken;
 };
 
-TEST(Interrupt, TheIFlagAsTheInstructionLeftItDecides) {
+// CLI, SEI and PLP change I after the poll of their last cycle; RTI before it
+// (tests/cpu/irq_timing_test.cpp has the cycles).
+TEST(Interrupt, TheIFlagThePollSawDecides) {
     const BoundaryCase cases[] = {
-        {"CLI takes a pending interrupt at once", {0x58}, 0x34, 0, true},
-        {"SEI suppresses an interrupt pending before it", {0x78}, 0x30, 0, false},
-        {"PLP clearing I takes it at once", {0x28}, 0x34, 0x00, true},
-        {"PLP setting I suppresses it", {0x28}, 0x30, 0x04, false},
+        {"CLI: the pending interrupt waits for the next instruction", {0x58}, 0x34, 0, false},
+        {"SEI: an interrupt pending before it is still taken", {0x78}, 0x30, 0, true},
+        {"PLP clearing I: it waits", {0x28}, 0x34, 0x00, false},
+        {"PLP setting I: still taken", {0x28}, 0x30, 0x04, true},
         {"RTI clearing I takes it at once", {0x40}, 0x34, 0x00, true},
         {"RTI setting I suppresses it", {0x40}, 0x30, 0x04, false},
         {"NOP with I set leaves it pending", {0xEA}, 0x34, 0, false},
@@ -270,15 +272,25 @@ TEST(Interrupt, TheIFlagAsTheInstructionLeftItDecides) {
     }
 }
 
-TEST(Interrupt, MarkerIsKeptWhileIIsSetAndConsumedOnlyByTheCheck) {
+TEST(Interrupt, MarkerIsClearedAtEveryInstructionEnd) {
     auto b = irq_program();
     b->cpu.P = 0x34;
     flat_run_step(*b);
     flat_raise_irq(*b);
-    const StepId marker = b->cpu.irq_marker;
-    flat_run_step(*b);
-    EXPECT_EQ(b->cpu.irq_marker, marker);
+    EXPECT_NE(b->cpu.irq_marker, kNoStep);
+    flat_run_step(*b);  // the end of LDA #, I set: no interrupt, and the marker is spent
+    EXPECT_EQ(b->cpu.irq_marker, kNoStep);
     EXPECT_EQ(b->cpu.next_step, kStepFetchOpcode);
+}
+
+TEST(Interrupt, AFurtherRaiseWhileTheLineIsHighKeepsTheMarker) {
+    auto b = irq_program();
+    flat_raise_irq(*b);  // at the boundary: taken after LDA #
+    flat_run_step(*b);
+    flat_raise_irq(*b);  // another source just before the last cycle: the line was high already
+    EXPECT_EQ(b->cpu.irq_marker, kStepFetchOpcode);
+    flat_run_step(*b);
+    EXPECT_EQ(b->cpu.next_step, kStepIrqFirst);
 }
 
 TEST(Interrupt, BrkSetsIAndItsHandlerRunsFirst) {
@@ -287,14 +299,18 @@ TEST(Interrupt, BrkSetsIAndItsHandlerRunsFirst) {
     b->ram[0xFFFE] = 0x00;
     b->ram[0xFFFF] = 0x06;
     b->ram[0x0600] = 0x58;  // CLI
+    b->ram[0x0601] = 0xEA;  // NOP
     b->cpu.P = 0x30;
     b->irq_line = true;
     b->cpu.irq_marker = kNoStep;
     EXPECT_EQ(flat_run_instruction(*b), 7);
     EXPECT_EQ(b->cpu.PC, 0x0600);
     EXPECT_EQ(b->cpu.P & kI, kI);
-    flat_run_instruction(*b);  // CLI: the interrupt that stayed pending is taken now
+    flat_run_instruction(*b);  // CLI: its poll saw I set
+    EXPECT_EQ(b->cpu.next_step, kStepFetchOpcode);
+    flat_run_instruction(*b);  // the NOP after it takes the interrupt that stayed pending
     EXPECT_EQ(b->cpu.next_step, kStepIrqFirst);
+    EXPECT_EQ(b->cpu.PC, 0x0602);
 }
 
 // --- slots
@@ -424,6 +440,41 @@ TEST(MachineCpu, JamResetsTheMachineKeepingTheRegisters) {
     EXPECT_EQ(m->cpu.Y, 0x33);
     EXPECT_EQ(m->cpu.S, 0x44);
     EXPECT_EQ(m->cpu.P, 0x30 | 0x08 | 0x01);
+}
+
+// A write of $FF0A that enables a flag already set raises the line after its
+// cycle: a store's poll (in the cycle before the write) and a
+// read-modify-write's (in its first write) miss it; the next instruction's sees it.
+TEST(MachineCpu, AnInterruptEnabledByAWriteComesAfterTheNextInstruction) {
+    struct Case {
+        const char* what;
+        std::initializer_list<uint8_t> code;
+        uint8_t p, mask;
+        uint16_t taken_after;  // PC when the sequence starts
+    };
+    const Case cases[] = {
+        {"STA $FF0A", {0x8D, 0x0A, 0xFF, 0xEA, 0xEA}, 0x30, 0x00, 0x1004},
+        // the mask enables the flag already (its pending bit was acknowledged):
+        // the unchanged write raises the line, one cycle before the end
+        {"INC $FF0A, the first write raises it", {0xEE, 0x0A, 0xFF, 0xEA, 0xEA}, 0x30, 0x02, 0x1004},
+        // $01 + 1: the result write enables the raster flag
+        {"INC $FF0A, the result write raises it", {0xEE, 0x0A, 0xFF, 0xEA, 0xEA}, 0x30, 0x01, 0x1004},
+        {"STA $FF0A with I set, then CLI", {0x8D, 0x0A, 0xFF, 0x58, 0xEA, 0xEA}, 0x34, 0x00, 0x1005},
+    };
+    for (const Case& c : cases) {
+        auto m = machine_with(0x1000, c.code);
+        m->cpu.P = c.p;
+        m->cpu.A = 0x02;
+        m->ted.reg[0x0A] = c.mask;
+        m->ted.reg[0x09] = 0x02;  // the raster flag, without the pending bit: the line is high
+        m->cpu.irq_marker = kNoStep;
+        run_instruction(*m);
+        EXPECT_EQ(m->ted.reg[0x09] & 0x80, 0x80) << c.what;
+        EXPECT_TRUE(cpu_at_boundary(m->cpu)) << c.what;
+        for (int i = 0; i < 3 && cpu_at_boundary(m->cpu); ++i) run_instruction(*m);
+        EXPECT_EQ(m->cpu.next_step, kStepIrqFirst) << c.what;
+        EXPECT_EQ(m->cpu.PC, c.taken_after) << c.what;
+    }
 }
 
 TEST(MachineCpu, InterruptLineIsFf09Bit7AndStackIsRamPageOne) {

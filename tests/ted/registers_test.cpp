@@ -180,7 +180,9 @@ TEST(TedRegisters, FetchSourceFollowsFF12AndTheBanks) {
 }
 
 // Interrupt status ($FF09) and mask ($FF0A): cases as (mask, sources raised,
-// register writes in order) -> status read, whether irq_marker was taken.
+// register writes in order) -> status read, which irq_marker was taken: none,
+// the step when the sources were raised, or the one a CPU write gives (the
+// line goes low after the write cycle).
 TEST(TedInterrupts, StatusAndMaskCases) {
     struct Write {
         uint8_t reg, value;
@@ -191,18 +193,18 @@ TEST(TedInterrupts, StatusAndMaskCases) {
         std::vector<uint8_t> raised;
         std::vector<Write> writes;
         uint8_t status_read;
-        bool marker_taken;
+        int marker;  // 0 none, 1 at the raise, 2 at the write
     } cases[] = {
-        {"enabled source sets pending", 0x02, {0x02}, {}, 0xA7, true},
-        {"masked source only flags", 0x08, {0x02}, {}, 0x27, false},
-        {"timers use bits 3 4 6", 0x58, {0x08, 0x10, 0x40}, {}, 0xFD, true},
-        {"acknowledge by writing back the read value", 0x0A, {0x02, 0x08}, {{0x09, 0xAF}}, 0x25, true},
-        {"FF written with no flag set: XOR sets them, no pending", 0x00, {}, {{0x09, 0xFF}}, 0x7F, false},
-        {"one of two pending acknowledged: pending falls, flag stays", 0x12, {0x02, 0x10}, {{0x09, 0x02}}, 0x35, true},
-        {"then the mask written again raises pending", 0x12, {0x02, 0x10}, {{0x09, 0x02}, {0x0A, 0x12}}, 0xB5, true},
-        {"mask enabling a set flag raises pending at once", 0x00, {0x08}, {{0x0A, 0x08}}, 0xAD, false},
-        {"mask that drops the source clears pending", 0x08, {0x08}, {{0x0A, 0x02}}, 0x2D, true},
-        {"bit 7 written to FF09 is no flag", 0x00, {}, {{0x09, 0x80}}, 0x25, false},
+        {"enabled source sets pending", 0x02, {0x02}, {}, 0xA7, 1},
+        {"masked source only flags", 0x08, {0x02}, {}, 0x27, 0},
+        {"timers use bits 3 4 6", 0x58, {0x08, 0x10, 0x40}, {}, 0xFD, 1},
+        {"acknowledge by writing back the read value", 0x0A, {0x02, 0x08}, {{0x09, 0xAF}}, 0x25, 1},
+        {"FF written with no flag set: XOR sets them, no pending", 0x00, {}, {{0x09, 0xFF}}, 0x7F, 0},
+        {"one of two pending acknowledged: pending falls, flag stays", 0x12, {0x02, 0x10}, {{0x09, 0x02}}, 0x35, 1},
+        {"then the mask written again raises pending", 0x12, {0x02, 0x10}, {{0x09, 0x02}, {0x0A, 0x12}}, 0xB5, 2},
+        {"mask enabling a set flag raises pending at once", 0x00, {0x08}, {{0x0A, 0x08}}, 0xAD, 2},
+        {"mask that drops the source clears pending", 0x08, {0x08}, {{0x0A, 0x02}}, 0x2D, 1},
+        {"bit 7 written to FF09 is no flag", 0x00, {}, {{0x09, 0x80}}, 0x25, 0},
     };
     for (const auto& c : cases) {
         auto m = powered();
@@ -210,12 +212,27 @@ TEST(TedInterrupts, StatusAndMaskCases) {
         m->cpu.next_step = 321;
         m->cpu.irq_marker = kNoStep;
         for (uint8_t s : c.raised) raise_irq(*m, s);
-        m->cpu.next_step = 555;  // a later step: register writes never take the marker
+        m->cpu.next_step = 555;  // a later step: the write's
         for (const Write& w : c.writes) ted_write(*m, w.reg, w.value);
         EXPECT_EQ(ted_read(*m, 0x09), c.status_read) << c.name;
-        EXPECT_EQ(m->cpu.irq_marker, c.marker_taken ? 321 : kNoStep) << c.name;
+        const StepId markers[] = {kNoStep, 321, irq_marker_for_write(555)};
+        EXPECT_EQ(m->cpu.irq_marker, markers[c.marker]) << c.name;
         EXPECT_EQ(m->ted.reg[0x09] & 0x80, c.status_read & 0x80) << c.name;  // what the CPU tests
     }
+}
+
+TEST(TedInterrupts, TheMarkerRecordsWhenTheLineWentLow) {
+    auto m = powered();
+    ted_write(*m, 0x0A, 0x0A);
+    m->cpu.next_step = 321;
+    raise_irq(*m, 0x02);
+    m->cpu.next_step = 400;
+    raise_irq(*m, 0x08);  // a second source while the line is low already
+    EXPECT_EQ(m->cpu.irq_marker, 321);
+    EXPECT_EQ(ted_read(*m, 0x09), 0xAF);
+    ted_write(*m, 0x09, 0x8A);  // acknowledged: the line goes high
+    raise_irq(*m, 0x08);
+    EXPECT_EQ(m->cpu.irq_marker, 400);
 }
 
 TEST(TedInterrupts, RasterCompareAtTheLineEnd) {
