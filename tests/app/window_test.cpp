@@ -33,18 +33,23 @@ protected:
     pid_t tedbox_ = 0;
 
     static void SetUpTestSuite() {
-        for (int n = 140; n < 200 && !display_; ++n) {
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            struct stat st;
-            if (stat(lock.c_str(), &st) == 0) continue;
-            const std::string cmd = "Xvfb :" + std::to_string(n) +
-                                    " -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 & echo $!";
-            FILE* p = popen(cmd.c_str(), "r");
-            int pid = 0;
-            if (p && fscanf(p, "%d", &pid) == 1) xvfb_ = pid;
-            if (p) pclose(p);
-            display_ = n;
+        // Xvfb picks a free display itself and writes its number once it is
+        // ready (-displayfd): the tests run as parallel processes, and a
+        // display chosen by probing for lock files could be taken twice.
+        const std::string number_file = "/tmp/tedbox-xvfb-" + std::to_string(getpid());
+        const std::string cmd = "Xvfb -displayfd 7 -screen 0 1280x800x24 -nolisten tcp 7>" + number_file +
+                                " >/dev/null 2>&1 & echo $!";
+        FILE* p = popen(cmd.c_str(), "r");
+        int pid = 0;
+        if (p && fscanf(p, "%d", &pid) == 1) xvfb_ = pid;
+        if (p) pclose(p);
+        for (int i = 0; i < 200 && !display_; ++i) {
+            std::ifstream in(number_file);
+            std::string line;
+            if (std::getline(in, line) && !in.eof() && !line.empty()) display_ = std::stoi(line);
+            else std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        std::remove(number_file.c_str());
         for (int i = 0; i < 100; ++i) {
             const std::string probe = "DISPLAY=:" + std::to_string(display_) + " xdotool getdisplaygeometry >/dev/null 2>&1";
             if (std::system(probe.c_str()) == 0) break;
@@ -55,10 +60,10 @@ protected:
         const std::string rc = "/tmp/tedbox-openbox-" + std::to_string(display_) + ".xml";
         std::ofstream(rc) << "<?xml version=\"1.0\"?>\n<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
                              "<keyboard></keyboard></openbox_config>\n";
-        const std::string cmd = "DISPLAY=:" + std::to_string(display_) + " openbox --config-file " + rc +
-                                " >/dev/null 2>&1 & echo $!";
-        FILE* p = popen(cmd.c_str(), "r");
-        int pid = 0;
+        const std::string wm = "DISPLAY=:" + std::to_string(display_) + " openbox --config-file " + rc +
+                               " >/dev/null 2>&1 & echo $!";
+        p = popen(wm.c_str(), "r");
+        pid = 0;
         if (p && fscanf(p, "%d", &pid) == 1) wm_ = pid;
         if (p) pclose(p);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
