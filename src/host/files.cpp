@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <numeric>
@@ -526,7 +527,12 @@ void files_close_all(HostFiles& hf) {
 int files_open(HostFiles& hf, const char* name, OpenMode mode) {
     Entry e;
     std::string host;
+    hf.last_error = HostError::io;
     if (!resolve_existing(hf, name, e, host) || e.is_dir) return kNoHandle;
+    if (hf.faults.open_errno) {
+        fail(hf, error_of_errno(hf.faults.open_errno));
+        return kNoHandle;
+    }
     int flags = O_RDONLY;
     if (mode != OpenMode::read_only) {
         struct stat st;
@@ -743,10 +749,20 @@ void files_close(HostFiles& hf, int handle) {
 bool files_delete(HostFiles& hf, const char* name) {
     Entry e;
     std::string host;
+    hf.last_error = HostError::io;
     if (!resolve_existing(hf, name, e, host) || e.is_dir) return false;
     struct stat st;
-    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || is_read_only(st, host)) return false;
-    return unlink(host.c_str()) == 0;
+    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (is_read_only(st, host)) {
+        fail(hf, HostError::read_only);
+        return false;
+    }
+    if (unlink(host.c_str()) != 0) {
+        fail(hf, error_of_errno(errno));
+        return false;
+    }
+    hf.last_error = HostError::none;
+    return true;
 }
 
 FindResult files_find_first(HostFiles& hf, const char* pattern, uint8_t attributes,
@@ -835,6 +851,7 @@ bool files_current_directory(const HostFiles& hf, int drive, std::string& out) {
 }
 
 bool files_change_directory(HostFiles& hf, const char* path) {
+    hf.last_error = HostError::io;
     if (std::strlen(path) > kMaxPathBytes) return false;
     ParsedPath p;
     if (!parse_path(hf, path, p)) return false;
@@ -842,11 +859,17 @@ bool files_change_directory(HostFiles& hf, const char* path) {
     if (!p.parts.empty() && p.parts.back().empty()) p.parts.pop_back();  // trailing backslash
     DirPath dir;
     if (!walk(hf, p, p.parts.size(), dir)) return false;
+    if (hf.faults.open_errno) {
+        fail(hf, error_of_errno(hf.faults.open_errno));
+        return false;
+    }
     if (DIR* d = opendir(host_path_of(dir.real).c_str())) {
         closedir(d);
     } else {
+        fail(hf, error_of_errno(errno));
         return false;
     }
+    hf.last_error = HostError::none;
     hf.dir_real = std::move(dir.real);
     hf.dir_dos = std::move(dir.dos);
     return true;
@@ -909,4 +932,187 @@ bool files_host_path(const HostFiles& hf, const char* name, std::string& out) {
 HostFiles& host_files() {
     static HostFiles instance;
     return instance;
+}
+
+// --- Files named by host paths ---
+
+namespace {
+
+std::string host_parent(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string host_leaf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void set_why(std::string* why, const std::string& text) {
+    if (why) *why = text;
+}
+
+// What stands at `path` when it is not a regular file, or "".
+const char* not_regular_reason(const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return "is a directory";
+    if (!S_ISREG(st.st_mode)) return "is not a regular file (a device, pipe or socket)";
+    return "";
+}
+
+// The file a commit puts its data under: for a symbolic link to an existing
+// file, that file (the link stays); otherwise the path itself.
+std::string commit_target(const std::string& path) {
+    struct stat lst;
+    if (lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            std::string target(real);
+            std::free(real);
+            return target;
+        }
+    }
+    return path;
+}
+
+}  // namespace
+
+const char* host_error_text(HostError e) {
+    switch (e) {
+    case HostError::none: return "no error";
+    case HostError::disk_full: return "the disk is full";
+    case HostError::read_only: return "write-protected or no permission";
+    case HostError::exists: return "the name is taken";
+    case HostError::io: break;
+    }
+    return "input/output error";
+}
+
+int files_open_host(HostFiles& hf, const std::string& path, OpenMode mode, std::string* why) {
+    hf.last_error = HostError::io;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        set_why(why, std::strerror(errno));
+        fail(hf, error_of_errno(errno));
+        return kNoHandle;
+    }
+    if (const char* reason = not_regular_reason(st); *reason) {
+        set_why(why, reason);
+        return kNoHandle;
+    }
+    const int flags = mode == OpenMode::read_only ? O_RDONLY : mode == OpenMode::write_only ? O_WRONLY : O_RDWR;
+    const int handle = open_regular(hf, path, flags, false);
+    if (handle == kNoHandle) {
+        const int e = errno;
+        // Replaced by something else since the stat, or not openable.
+        if (stat(path.c_str(), &st) == 0 && *not_regular_reason(st)) set_why(why, not_regular_reason(st));
+        else set_why(why, std::strerror(e));
+    }
+    return handle;
+}
+
+bool files_read_host(HostFiles& hf, const std::string& path, std::vector<uint8_t>& out, uint32_t max_bytes,
+                     std::string* why) {
+    out.clear();
+    const int handle = files_open_host(hf, path, OpenMode::read_only, why);
+    if (handle == kNoHandle) return false;
+    const int64_t size = files_seek(hf, handle, 0, SeekFrom::end);
+    bool ok = size >= 0 && size <= max_bytes && files_seek(hf, handle, 0, SeekFrom::start) == 0;
+    if (!ok) {
+        set_why(why, size > max_bytes ? "is too large" : "cannot be read");
+    } else {
+        out.resize(static_cast<size_t>(size));
+        const int32_t n = size ? files_read(hf, handle, out.data(), static_cast<uint32_t>(size)) : 0;
+        ok = n == size;
+        if (!ok) set_why(why, "cannot be read");
+    }
+    files_close(hf, handle);
+    if (!ok) out.clear();
+    return ok;
+}
+
+int files_create_temporary_host(HostFiles& hf, const std::string& path, std::string* why) {
+    hf.last_error = HostError::io;
+    const std::string target = commit_target(path);
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0 && *not_regular_reason(st)) {
+        set_why(why, not_regular_reason(st));
+        return kNoHandle;
+    }
+    const std::string dir = host_parent(target);
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        set_why(why, "its directory does not exist");
+        return kNoHandle;
+    }
+    if (hf.faults.create_errno) {
+        fail(hf, error_of_errno(hf.faults.create_errno));
+        set_why(why, host_error_text(hf.last_error));
+        return kNoHandle;
+    }
+    if (is_read_only(st, dir)) {
+        fail(hf, HostError::read_only);
+        set_why(why, "its directory is write-protected");
+        return kNoHandle;
+    }
+    // The final name in the temporary one, cut so the whole stays a valid name.
+    const std::string temp = join_child(dir, std::string(kTempPrefix) + std::to_string(getpid()) + "-" +
+                                                 std::to_string(++hf.temp_counter) + "-" +
+                                                 host_leaf(target).substr(0, 128));
+    const int handle = open_regular(hf, temp, O_RDWR, true);
+    if (handle == kNoHandle) {
+        set_why(why, host_error_text(hf.last_error));
+        return kNoHandle;
+    }
+    hf.open_files[handle].temp_path = temp;
+    return handle;
+}
+
+HostError files_commit_host(HostFiles& hf, int handle, const std::string& path, bool replace, std::string* why) {
+    const int fd = fd_of(hf, handle);
+    if (fd < 0 || hf.open_files[handle].temp_path.empty()) return fail(hf, HostError::io);
+    const std::string temp = hf.open_files[handle].temp_path;
+    auto give_up = [&](HostError e, const char* reason = nullptr) {
+        files_discard(hf, handle);
+        set_why(why, reason ? reason : host_error_text(e));
+        return fail(hf, e);
+    };
+    const HostError synced = files_sync(hf, handle);
+    if (synced != HostError::none) return give_up(synced);
+    const std::string target = commit_target(path);
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0) {
+        if (!replace) {
+            set_why(why, host_error_text(HostError::exists));
+            return fail(hf, HostError::exists);
+        }
+        if (*not_regular_reason(st)) return give_up(HostError::io, not_regular_reason(st));
+        if (is_read_only(st, target)) return give_up(HostError::read_only);
+        if (rename(temp.c_str(), target.c_str()) != 0) return give_up(error_of_errno(errno));
+    } else if (rename_no_replace(temp, target) != 0) {
+        const HostError e = error_of_errno(errno);
+        if (e == HostError::exists && !replace) {
+            set_why(why, host_error_text(e));
+            return fail(hf, e);  // another program took the name just now
+        }
+        return give_up(e);
+    }
+    close(fd);
+    hf.open_files[handle] = HostOpenFile{};
+    hf.last_error = HostError::none;
+    return HostError::none;
+}
+
+bool files_write_host_atomic(HostFiles& hf, const std::string& path, const uint8_t* data, size_t size,
+                             std::string* why) {
+    const int handle = files_create_temporary_host(hf, path, why);
+    if (handle == kNoHandle) return false;
+    constexpr size_t kChunk = 1 << 20;
+    for (size_t done = 0; done < size;) {
+        const uint32_t n = static_cast<uint32_t>(std::min(kChunk, size - done));
+        if (files_write(hf, handle, data + done, n) != static_cast<int32_t>(n)) {
+            // The handle keeps the cause; the commit reports it and removes the file.
+            break;
+        }
+        done += n;
+    }
+    return files_commit_host(hf, handle, path, true, why) == HostError::none;
 }

@@ -101,6 +101,7 @@ struct HostFaults {
     int write_errno = 0;        // the errno of writes once the budget is spent
     int sync_errno = 0;         // files_sync and files_commit fail with this errno
     int create_errno = 0;       // files_create and files_create_temporary fail with this errno
+    int open_errno = 0;         // files_open and files_change_directory fail with this errno
 };
 
 // The state of the file services: current directory, open handles and the
@@ -218,3 +219,34 @@ bool files_host_path(const HostFiles& hf, const char* name, std::string& out);
 // The 8.3 names of the entries of one directory, given their real names (any
 // order, no "." or ".."); the result is in the order of `real_names`.
 std::vector<std::string> files_alias_names(const std::vector<std::string>& real_names);
+
+// --- Files named by host paths: the runners' own inputs and outputs ---
+// These take host paths (long names, any directory) and share the checks of
+// the DOS view: only regular files are opened, and without waiting, so a
+// directory, a FIFO, a device or a socket is refused with a reason instead of
+// blocking or failing later. `why`, when given, receives the reason of a
+// failure as a short lower-case phrase ("is a directory", "the disk is full").
+
+// The reason of a failure as such a phrase.
+const char* host_error_text(HostError e);
+// Opens an existing regular file (symbolic links followed).
+int files_open_host(HostFiles& hf, const std::string& path, OpenMode mode, std::string* why = nullptr);
+// Reads a whole regular file of at most max_bytes.
+bool files_read_host(HostFiles& hf, const std::string& path, std::vector<uint8_t>& out, uint32_t max_bytes,
+                     std::string* why = nullptr);
+// A file to be written for `path` under a temporary name in its directory
+// (hidden, as for files_create_temporary); nothing of that name is touched
+// now. Refused for a directory, an existing file that is not a regular one
+// and a directory without write permission (read-only for everyone, as in
+// the DOS view).
+int files_create_temporary_host(HostFiles& hf, const std::string& path, std::string* why = nullptr);
+// Completes it as files_commit does: synced, then put under `path` (the file
+// a symbolic link there points to). With `replace` an existing regular file
+// is replaced; without, an existing name gives HostError::exists and the
+// temporary file stays open. Every other failure removes it.
+HostError files_commit_host(HostFiles& hf, int handle, const std::string& path, bool replace,
+                            std::string* why = nullptr);
+// The whole of `data` as the file `path`, complete or not at all: an
+// existing file stays as it was when anything fails.
+bool files_write_host_atomic(HostFiles& hf, const std::string& path, const uint8_t* data, size_t size,
+                             std::string* why = nullptr);

@@ -1,14 +1,12 @@
 #include "host/screenshot.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <strings.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "host/files.h"
 #include "host/png.h"
@@ -42,29 +40,29 @@ std::string screenshot_name(unsigned n) {
 }
 
 bool save_numbered_screenshot(const std::string& dir, const Machine& m, std::string& name) {
-    std::string temp = dir + "/.tedbox-shot-XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return false;
-    close(fd);
-    if (!write_machine_frame_png(temp.c_str(), m)) {
-        unlink(temp.c_str());
+    const std::vector<uint8_t> png = encode_machine_frame_png(m);
+    if (png.empty()) return false;
+    HostFiles& hf = host_files();
+    const int handle = files_create_temporary_host(hf, dir + "/" + screenshot_name(0));
+    if (handle == kNoHandle) return false;
+    if (files_write(hf, handle, png.data(), static_cast<uint32_t>(png.size())) != static_cast<int32_t>(png.size())) {
+        files_discard(hf, handle);
         return false;
     }
     const std::set<unsigned> taken = taken_numbers(dir);
-    bool saved = false;
-    for (unsigned n = 1; n < 100000 && !saved; ++n) {
+    for (unsigned n = 1; n < 100000; ++n) {
         if (taken.count(n)) continue;
         const std::string candidate = screenshot_name(n);
-        // link never replaces: a file that appeared meanwhile keeps its number.
-        if (link(temp.c_str(), (dir + "/" + candidate).c_str()) == 0) {
+        // Never replacing: a file that appeared meanwhile keeps its number.
+        const HostError e = files_commit_host(hf, handle, dir + "/" + candidate, false);
+        if (e == HostError::none) {
             name = candidate;
-            saved = true;
-        } else if (errno != EEXIST) {
-            break;
+            return true;
         }
+        if (e != HostError::exists) return false;  // the commit removed the file
     }
-    unlink(temp.c_str());
-    return saved;
+    files_discard(hf, handle);
+    return false;
 }
 
 std::string screenshot_directory() {

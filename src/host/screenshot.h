@@ -2,7 +2,7 @@
 // in a directory. The number is the lowest free one (at least two digits;
 // names are compared without regard to case, as the file panel shows them),
 // and the file appears complete or not at all: it is written under a
-// temporary name and then linked to its own, which never replaces a file.
+// temporary name and then given its own, which never replaces a file.
 #pragma once
 #include <string>
 

@@ -1,7 +1,8 @@
 #include "host/wav.h"
 
-#include <cstdio>
 #include <vector>
+
+#include "host/files.h"
 
 namespace {
 
@@ -19,10 +20,14 @@ void put_tag(std::vector<uint8_t>& b, const char* tag) { b.insert(b.end(), tag, 
 
 }  // namespace
 
-bool write_wav_file(const char* path, const int16_t* samples, size_t count, int rate, int channels) {
+bool write_wav_file(const char* path, const int16_t* samples, size_t count, int rate, int channels,
+                    std::string* why) {
     // A RIFF chunk size is 32-bit: longer captures cannot be stored.
     const uint64_t data_bytes = static_cast<uint64_t>(count) * 2;
-    if (data_bytes > 0xFFFFFFFFull - 36 || channels < 1 || rate < 1) return false;
+    if (data_bytes > 0xFFFFFFFFull - 36 || channels < 1 || rate < 1) {
+        if (why) *why = "the sound is too long for a WAV file";
+        return false;
+    }
     std::vector<uint8_t> head;
     put_tag(head, "RIFF");
     put32(head, static_cast<uint32_t>(36 + data_bytes));
@@ -38,19 +43,24 @@ bool write_wav_file(const char* path, const int16_t* samples, size_t count, int 
     put_tag(head, "data");
     put32(head, static_cast<uint32_t>(data_bytes));
 
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size();
+    // Written under a temporary name and given its own only when complete:
+    // a failure leaves no partial file and an existing file as it was.
+    HostFiles& hf = host_files();
+    const int handle = files_create_temporary_host(hf, path, why);
+    if (handle == kNoHandle) return false;
+    bool ok = files_write(hf, handle, head.data(), static_cast<uint32_t>(head.size())) ==
+              static_cast<int32_t>(head.size());
     // Samples little-endian whatever the host's order.
     std::vector<uint8_t> block;
     block.reserve(8192);
     for (size_t i = 0; ok && i < count; ++i) {
         put16(block, static_cast<uint16_t>(samples[i]));
         if (block.size() >= 8192 || i + 1 == count) {
-            ok = std::fwrite(block.data(), 1, block.size(), f) == block.size();
+            ok = files_write(hf, handle, block.data(), static_cast<uint32_t>(block.size())) ==
+                 static_cast<int32_t>(block.size());
             block.clear();
         }
     }
-    if (std::fclose(f) != 0) ok = false;
-    return ok;
+    // A failed write is kept by the handle: the commit reports it and removes the file.
+    return files_commit_host(hf, handle, path, true, why) == HostError::none;
 }

@@ -2,7 +2,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Writes interleaved 16-bit samples (count of them in all channels) as a WAV
-// file. Returns false when the file cannot be written completely.
-bool write_wav_file(const char* path, const int16_t* samples, size_t count, int rate, int channels);
+// file, complete or not at all. Returns false, with the reason in `why`, when
+// it cannot be written completely; nothing is then left under `path` but the
+// file that was there before.
+bool write_wav_file(const char* path, const int16_t* samples, size_t count, int rate, int channels,
+                    std::string* why = nullptr);
