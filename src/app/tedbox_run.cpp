@@ -45,6 +45,8 @@ void usage(std::FILE* out = stderr) {
                  "  --type-at FRAME     start the next --type at FRAME (default: 100, or later keys)\n"
                  "  --text-screen       print the front ends' text screen at the end\n"
                  "  --wav FILE          write the sound of the run (16-bit mono WAV)\n"
+                 "  --sound MODE        sound mode: ted (the TED's own voices, the default),\n"
+                 "                      speaker (the PC-speaker model), fm (an OPL2 chip) or none\n"
                  "  --screen-text       print the machine's 40 x 25 text screen at the end\n"
                  "  --load FILE         load a PRG or P00 file into RAM once the firmware has booted,\n"
                  "                      as the file manager does (type RUN or its SYS to start it)\n"
@@ -54,6 +56,20 @@ void usage(std::FILE* out = stderr) {
                  "                      --keys SCROLLLOCK@FRAME, PLAY with RECORD NUMLOCK@FRAME\n"
                  "  --disk8 FILE.d64    attach a D64 disk image to drive 8 (--disk9: drive 9); a drive\n"
                  "                      without one serves the current directory's PRG and P00 files\n");
+}
+
+// --sound's names of the sound modes.
+bool parse_sound_mode(const char* name, int& mode) {
+    static const struct {
+        const char* name;
+        uint8_t mode;
+    } kModes[] = {{"ted", kSoundModeTed}, {"speaker", kSoundModeSpeaker}, {"fm", kSoundModeFm}, {"none", kSoundModeNone}};
+    for (const auto& m : kModes)
+        if (!std::strcmp(name, m.name)) {
+            mode = m.mode;
+            return true;
+        }
+    return false;
 }
 
 // The frame of the last key scheduled so far; --type continues after it.
@@ -191,6 +207,7 @@ int main(int argc, char** argv) {
     const char* disk_paths[2] = {nullptr, nullptr};
     uint32_t type_at = 0;
     const char* start_path = nullptr;
+    int sound_mode = -1;  // -1: the start mode, or a snapshot's
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         auto value = [&]() -> const char* {
@@ -242,6 +259,11 @@ int main(int argc, char** argv) {
             print_text_screen = true;
         } else if (!std::strcmp(a, "--wav")) {
             wav_path = value();
+        } else if (!std::strcmp(a, "--sound")) {
+            if (!parse_sound_mode(value(), sound_mode)) {
+                std::fprintf(stderr, "tedbox-run: --sound needs ted, speaker, fm or none\n");
+                return 2;
+            }
         } else if (!std::strcmp(a, "--screenshot")) {
             screenshot_path = value();
         } else if (!std::strcmp(a, "--unthrottled")) {
@@ -262,6 +284,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tedbox-run: cannot restore %s\n", snapshot_in);
         return 1;
     }
+    // A mode asked for wins over a snapshot's.
+    if (sound_mode >= 0) sound_set_mode(*machine, *host, static_cast<uint8_t>(sound_mode));
     if (tape_path) {
         // The image is attached as the file manager attaches it (it must open
         // for reading and writing); the runner takes a host path.

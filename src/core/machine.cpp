@@ -75,6 +75,7 @@ void restart_statistics(Machine& m) {
     // The count restarts at 1: move the tape's reference by one less than the
     // old count, so the time since the last tape edge stays what it was.
     m.tape.time_reference -= m.cycle_count - 1;
+    sound_rebase_slots(m, m.cycle_count - 1);
     m.frame_count = 1;
     m.tick_count = 1;
     m.cycle_count = 1;
@@ -124,10 +125,13 @@ void machine_frame_end(Machine& m, Host& host) {
 
 uint32_t frame_rate_tenths(uint32_t frames, uint32_t ticks) {
     if (ticks == 0) return 0;
-    uint64_t num = static_cast<uint64_t>(frames) * 372868u;
-    uint64_t q = num / ticks;
-    uint64_t r = num % ticks;
-    if (2 * r >= ticks) ++q;
+    // Ten times the tick rate, 886,724 / 24 Hz, kept exact: frames x
+    // 8,867,240 / (24 x ticks).
+    const uint64_t num = static_cast<uint64_t>(frames) * (10ull * kMachineSlotsPerSecond);
+    const uint64_t den = static_cast<uint64_t>(ticks) * kSlotsPerTickAtFullSpeed;
+    uint64_t q = num / den;
+    const uint64_t r = num % den;
+    if (2 * r >= den) ++q;
     return static_cast<uint32_t>(q);
 }
 

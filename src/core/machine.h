@@ -20,7 +20,8 @@
 class Host;
 
 // host_config bits: 0-1 sound mode, 2-4 joystick mode of port 2, 5-7 of port 1.
-constexpr uint8_t kHostConfigStart = 0x4C;
+// At start: TED sound (3), port 2 PORT2, port 1 PORT1.
+constexpr uint8_t kHostConfigStart = 0x4F;
 constexpr uint16_t kSlotsPerTickStart = 24;  // 100 % speed
 
 // How the desktop runs the machine: pause, warp and the requests the

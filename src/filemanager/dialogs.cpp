@@ -479,10 +479,12 @@ void format_tenths(uint32_t tenths, char out[8]) {
 }
 
 uint32_t measured_speed_tenths(const Machine& m) {
-    // 42 tenths of a percent per slot and tick; no tick yet shows 0.
+    // 100.0 % is 24 slots a tick (886,724 slots a second): 1000 / 24 tenths
+    // of a percent per slot and tick, rounded; no tick yet shows 0.
     if (m.tick_count == 0) return 0;
-    const uint64_t num = 42ull * m.cycle_count;
-    return static_cast<uint32_t>((2 * num + m.tick_count) / (2ull * m.tick_count));
+    const uint64_t num = 1000ull * m.cycle_count;
+    const uint64_t den = 24ull * m.tick_count;
+    return static_cast<uint32_t>((2 * num + den) / (2 * den));
 }
 
 uint32_t limit_tenths(uint16_t slots_per_tick) { return (500u * slots_per_tick + 6) / 12; }

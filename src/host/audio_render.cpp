@@ -3,15 +3,17 @@
 #include <adplug/nemuopl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "sound/sound.h"
 
 namespace {
 
-constexpr double kTickRateHz = static_cast<double>(kTimerInputHz) / kTimerDivisor;
-// One output sample in the render's time units: 1 / rate s = 1,193,182 units.
-constexpr int64_t kSampleUnits = kTimerInputHz;
+constexpr double kTickRateHz = kTimerTickHz;
+// One output sample in the render's time units: 1 / rate s = 886,724 units.
+constexpr int64_t kSampleUnits = kMachineSlotsPerSecond;
 
 // The speaker model. The corner frequencies are chosen by ear: the
 // high-pass only removes the held level, the low-pass keeps the tones
@@ -23,6 +25,11 @@ constexpr double kSpeakerGain = 16000.0;
 // One OPL channel at full level peaks near +/- 4,100 on the emulator's
 // output; this brings it to the loudness of the speaker.
 constexpr int kOplGain = 2;
+// TED voices: one level unit (volume 1, one voice high). A voice at volume
+// 8 swings by +/- 6,400; both voices at once in D/A mode stay clear of
+// clipping with the step's ringing.
+constexpr double kTedGain = 1600.0;
+constexpr double kTedHighPassHz = 10.0;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -30,10 +37,64 @@ int16_t clamp16(double v) {
     return static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
 }
 
+// The band-limited step, as the change it makes in each of kStepTaps
+// consecutive samples, for kStepPhases + 1 positions of the step between two
+// samples. A windowed sinc (Kaiser, beta 7: about -70 dB beyond the
+// transition band) with its cut-off at 0.43 of the output rate, so the stop
+// band starts near the Nyquist limit; integrated into a step.
+constexpr int kStepPhases = 256;
+constexpr double kStepCutoff = 0.43;
+constexpr double kKaiserBeta = 7.0;
+using StepTable = std::array<std::array<float, AudioRender::kStepTaps>, kStepPhases + 1>;
+
+double bessel_i0(double x) {
+    double sum = 1, term = 1;
+    for (int k = 1; k < 40; ++k) {
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+const StepTable& step_table() {
+    static const StepTable table = [] {
+        constexpr int kTaps = AudioRender::kStepTaps;
+        constexpr int kHalf = kTaps / 2;
+        constexpr int kSub = 8;  // integration steps per table position
+        // The step S(x) on a grid of 1 / kStepPhases samples over [-kHalf, kHalf].
+        const int points = kTaps * kStepPhases;
+        std::vector<double> step(points + 1, 0.0);
+        double sum = 0;
+        const double dx = 1.0 / (kStepPhases * kSub);
+        for (int i = 0; i < points; ++i) {
+            for (int k = 0; k < kSub; ++k) {
+                const double x = -kHalf + (i * kSub + k + 0.5) * dx;
+                const double arg = 2 * kPi * kStepCutoff * x;
+                const double sinc = arg == 0 ? 1.0 : std::sin(arg) / arg;
+                const double r = x / kHalf;
+                const double window = bessel_i0(kKaiserBeta * std::sqrt(std::max(0.0, 1 - r * r))) /
+                                      bessel_i0(kKaiserBeta);
+                sum += sinc * window * dx;
+            }
+            step[i + 1] = sum;
+        }
+        for (double& v : step) v /= sum;
+        auto at = [&](int index) { return index < 0 ? 0.0 : index > points ? 1.0 : step[index]; };
+        StepTable t{};
+        // Tap j of a step a fraction ph / kStepPhases past sample i0 changes
+        // sample i0 - kHalf + 1 + j by S(j - kHalf + 1 - frac) - S(j - kHalf - frac).
+        for (int ph = 0; ph <= kStepPhases; ++ph)
+            for (int j = 0; j < kTaps; ++j)
+                t[ph][j] = static_cast<float>(at((j + 1) * kStepPhases - ph) - at(j * kStepPhases - ph));
+        return t;
+    }();
+    return table;
+}
+
 }  // namespace
 
 AudioRender::AudioRender(int rate) : rate_(std::clamp(rate, 8000, kMaxRate)) {
-    tick_units_ = static_cast<int64_t>(kTimerDivisor) * rate_;
+    tick_units_ = static_cast<int64_t>(kSlotsPerTickAtFullSpeed) * rate_;
     until_next_ = 0;
     sample_units_ = kSampleUnits;
     hp_r_ = std::exp(-2.0 * kPi * kHighPassHz / kTickRateHz);
@@ -47,6 +108,8 @@ AudioRender::AudioRender(int rate) : rate_(std::clamp(rate, 8000, kMaxRate)) {
     lp_b2_ = lp_b0_;
     lp_a1_ = -2.0 * cw / a0;
     lp_a2_ = (1.0 - alpha) / a0;
+    ted_hp_r_ = std::exp(-2.0 * kPi * kTedHighPassHz / rate_);
+    step_table();
 }
 
 AudioRender::~AudioRender() = default;
@@ -61,9 +124,65 @@ void AudioRender::opl_write(uint8_t reg, uint8_t value) {
     opl_->write(reg, value);
 }
 
-int AudioRender::tick(bool speaker_on, int16_t* out) {
+void AudioRender::add_ted_step(double position, double delta) {
+    // position: in output samples from the next one to come (at least -1).
+    const double p = position + kStepDelay;
+    const int i0 = static_cast<int>(std::floor(p));
+    const double phase = (p - i0) * kStepPhases;
+    const int ph = std::min(static_cast<int>(phase), kStepPhases - 1);
+    const float w = static_cast<float>(phase - ph);
+    const auto& a = step_table()[ph];
+    const auto& b = step_table()[ph + 1];
+    const float d = static_cast<float>(delta);
+    uint32_t k = acc_pos_ + static_cast<uint32_t>(i0 - kStepDelay + 1);
+    for (int j = 0; j < kStepTaps; ++j, ++k) acc_[k & (kAccSize - 1)] += d * (a[j] + w * (b[j] - a[j]));
+}
+
+void AudioRender::take_ted_steps(const SoundState& sound) {
+    const TedSoundState& t = sound.ted;
+    if (!ted_started_) {
+        // Start from the level of now: the steps before this render are past.
+        ted_started_ = true;
+        ted_steps_read_ = t.steps_written;
+        add_ted_step(0, t.level);
+        ted_last_level_ = t.level;
+        return;
+    }
+    if (t.steps_written - ted_steps_read_ > static_cast<uint32_t>(kTedStepRing)) {
+        // Fallen behind (slots ran without ticks): go to the level of now.
+        ted_steps_read_ = t.steps_written;
+        add_ted_step(0, t.level - ted_last_level_);
+        ted_last_level_ = t.level;
+        return;
+    }
+    // The slots since the last tick are spread over this one.
+    const int64_t span = static_cast<int32_t>(t.tick_end_slot - t.tick_start_slot);
+    for (; ted_steps_read_ != t.steps_written; ++ted_steps_read_) {
+        const TedStep& step = t.steps[ted_steps_read_ & (kTedStepRing - 1)];
+        // The level starts with its slot, the (offset + 1)th of the tick.
+        int64_t offset = static_cast<int32_t>(step.slot - t.tick_start_slot) - 1;
+        offset = std::clamp<int64_t>(offset, 0, std::max<int64_t>(span, 0));
+        const double units = span > 0 ? static_cast<double>(offset) * tick_units_ / span : 0.0;
+        const double position = (units - static_cast<double>(until_next_)) / static_cast<double>(sample_units_);
+        add_ted_step(std::max(position, -1.0), step.level - ted_last_level_);
+        ted_last_level_ = step.level;
+    }
+}
+
+double AudioRender::next_ted_sample() {
+    float& slot = acc_[acc_pos_ & (kAccSize - 1)];
+    ted_level_ += slot;
+    slot = 0;
+    ++acc_pos_;
+    const double y = ted_level_ - ted_hp_x1_ + ted_hp_r_ * ted_hp_y1_;
+    ted_hp_x1_ = ted_level_;
+    ted_hp_y1_ = y;
+    return y * kTedGain;
+}
+
+int AudioRender::tick(const SoundState& sound, int16_t* out) {
     // Speaker model for this tick.
-    double x = speaker_on ? 1.0 : 0.0;
+    double x = sound.speaker_out ? 1.0 : 0.0;
     double hp = x - hp_x1_ + hp_r_ * hp_y1_;
     hp_x1_ = x;
     hp_y1_ = hp;
@@ -73,12 +192,15 @@ int AudioRender::tick(bool speaker_on, int16_t* out) {
     prev_ = cur_;
     cur_ = lp;
 
-    // Output samples within this tick, interpolated between the model's
-    // values at its start and its end.
+    take_ted_steps(sound);
+
+    // Output samples within this tick, the speaker interpolated between the
+    // model's values at its start and its end.
     int n = 0;
     while (until_next_ <= tick_units_ && n < kMaxSamplesPerTick) {
         double frac = static_cast<double>(until_next_) / static_cast<double>(tick_units_);
         double v = (prev_ + (cur_ - prev_) * frac) * kSpeakerGain;
+        v += next_ted_sample();
         if (opl_) {
             short pair[2];
             opl_->update(pair, 1);

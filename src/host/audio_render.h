@@ -1,21 +1,32 @@
 // AudioRender: the machine's sound as 16-bit mono PCM, for every host.
 //
-// In:  per timer tick the speaker level the tick left (m.sound.speaker_out),
-//      and the OPL2 register writes that came before that tick.
+// In:  per timer tick the machine's sound state after the tick: the speaker
+//      level the tick left (speaker_out), the TED voices' level steps with
+//      their slots (ted), and the OPL2 register writes that came before it.
 // Out: the PCM samples that fall within the tick (at most kMaxSamplesPerTick).
 //
-// The speaker's one-bit stream at 37,286.9 Hz goes through a model of the
-// speaker: a DC-blocking high-pass (a cone cannot hold a level, so a line
-// held on is silence and the volume gate's fast switching becomes a lower
-// level) and a two-pole low-pass (the cone's inertia, which removes the
-// switching carriers), then it is interpolated to the output rate. The OPL2
-// chip is libadplug's Nuked OPL3 emulator, created at the first chip write
-// and run one output sample at a time in step with the ticks. Both are mixed.
+// A tick stands for 24 / 886,724 s (the timer's rate at real speed); the
+// slots run between two ticks are spread over the tick, so at 100 % the
+// TED voices' steps land at 886,724 slots a second.
+//
+// TED voices: each level step is placed at its exact time as a band-limited
+// step (a windowed-sinc step of 32 taps, cut off at 0.43 of the output
+// rate), so tones far above the output's Nyquist limit make no alias tones
+// and come out silent; then a DC-blocking high-pass (10 Hz), as the output
+// stage's coupling capacitor. Speaker: the one-bit stream at the tick rate
+// goes through a model of the speaker: a DC-blocking high-pass (a cone
+// cannot hold a level, so a line held on is silence and the volume gate's
+// fast switching becomes a lower level) and a two-pole low-pass (the cone's
+// inertia, which removes the switching carriers), then it is interpolated
+// to the output rate. The OPL2 chip is libadplug's Nuked OPL3 emulator,
+// created at the first chip write and run one output sample at a time in
+// step with the ticks. All three are mixed.
 #pragma once
 #include <cstdint>
 #include <memory>
 
 class CNemuopl;
+struct SoundState;
 
 class AudioRender {
 public:
@@ -35,15 +46,35 @@ public:
     void set_speed(double factor);
     // An OPL2 register write; takes effect from the next tick on.
     void opl_write(uint8_t reg, uint8_t value);
-    // One timer tick with the speaker line on or off. Writes the samples that
-    // fall within it to out and returns how many (0 to kMaxSamplesPerTick).
-    int tick(bool speaker_on, int16_t* out);
+    // One timer tick, just after timer_tick: renders the sound state's
+    // speaker line and TED steps. Writes the samples that fall within the
+    // tick to out and returns how many (0 to kMaxSamplesPerTick).
+    int tick(const SoundState& sound, int16_t* out);
+
+    // Band-limited steps: taps per step and the delay they add (samples).
+    static constexpr int kStepTaps = 32;
+    static constexpr int kStepDelay = kStepTaps / 2;
 
 private:
+    void take_ted_steps(const SoundState& sound);
+    void add_ted_step(double position, double delta);
+    double next_ted_sample();
+
     int rate_;
-    int64_t tick_units_;        // one tick in units of 1 / (1,193,182 x rate) s
+    int64_t tick_units_;        // one tick in units of 1 / (886,724 x rate) s
     int64_t until_next_;        // from the start of this tick to the next output sample
-    int64_t sample_units_;      // one output sample, nominally 1,193,182 units
+    int64_t sample_units_;      // one output sample, nominally 886,724 units
+    // TED voices: the steps' derivative ahead of the output, its running
+    // sum (the band-limited level), the DC blocker
+    static constexpr int kAccSize = 64;  // a power of two above kStepTaps + a tick's samples
+    float acc_[kAccSize] = {};
+    uint32_t acc_pos_ = 0;      // the next output sample's place in acc_
+    double ted_level_ = 0;      // band-limited level, in level units
+    double ted_hp_r_;
+    double ted_hp_x1_ = 0, ted_hp_y1_ = 0;
+    uint32_t ted_steps_read_ = 0;  // the machine's step ring, read so far
+    bool ted_started_ = false;
+    uint8_t ted_last_level_ = 0;   // the level after the last step taken
     // speaker model, run at the tick rate
     double hp_r_;               // high-pass pole
     double hp_x1_ = 0, hp_y1_ = 0;

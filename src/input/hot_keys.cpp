@@ -12,7 +12,7 @@
 // the C= key; Print Screen (the quit box with the "aborted" line), Scroll
 // Lock, Num Lock and Caps Lock are the keyboard handler's own.
 const HotKey kHotKeyTable[] = {
-    {0x3F, HotShift::any, HotAction::sound_mode, "F5", "next sound mode (speaker, FM, none)"},
+    {0x3F, HotShift::any, HotAction::sound_mode, "F5", "next sound mode (TED, speaker, FM, none)"},
     {0x40, HotShift::up, HotAction::warp, "F6", "warp on/off: no speed limit, no sound"},
     {0x40, HotShift::down, HotAction::tape_warp, "Shift+F6", "automatic warp while the datasette motor turns on/off"},
     {0x41, HotShift::any, HotAction::screenshot, "F7", "screenshot: TEDBOX01.PNG, TEDBOX02.PNG, ..."},

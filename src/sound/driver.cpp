@@ -22,13 +22,20 @@ const SoundDriver kNoSoundDriver = {
 
 const SoundDriver& sound_driver_for_mode(uint8_t mode) {
     switch (mode & kSoundModeMask) {
-    case 0:
+    case kSoundModeSpeaker:
         return kSpeakerDriver;
-    case 1:
+    case kSoundModeFm:
         return kFmDriver;
+    case kSoundModeTed:
+        return kTedDriver;
     default:
         return kNoSoundDriver;
     }
+}
+
+const char* sound_mode_name(uint8_t mode) {
+    static const char* const kNames[] = {"SPEAKER", "FM", "NONE", "TED"};
+    return kNames[mode & kSoundModeMask];
 }
 
 const SoundDriver& active_sound_driver(const Machine& m) {
@@ -52,12 +59,17 @@ void sound_switch_mode(Machine& m, Host& host, uint8_t mode) {
     opl_flush(m, host);
 }
 
-void next_sound_mode(Machine& m, Host& host) {
-    uint8_t mode = m.host_config & kSoundModeMask;
-    sound_switch_mode(m, host, mode >= 2 ? 0 : static_cast<uint8_t>(mode + 1));
+void sound_set_mode(Machine& m, Host& host, uint8_t mode) {
+    sound_switch_mode(m, host, mode);
     // The new set learns the current tone the way the machine would tell it.
     for (uint16_t addr = 0xFF0E; addr <= 0xFF12; ++addr) write_byte(m, addr, read_byte(m, addr));
     opl_flush(m, host);
+}
+
+void next_sound_mode(Machine& m, Host& host) {
+    // TED (3), speaker (0), FM (1), none (2), TED again.
+    const uint8_t mode = m.host_config & kSoundModeMask;
+    sound_set_mode(m, host, static_cast<uint8_t>((mode + 1) & kSoundModeMask));
 }
 
 void sound_write(Machine& m, uint8_t reg, uint8_t value) {

@@ -1,4 +1,6 @@
 // PC-speaker driver and the host timer tick.
+// The speaker model counts in timer ticks; its ticks come at the tick rate
+// of the real machine's speed (kTimerTickHz), its rules are the original's.
 //
 // The speaker is a one-bit line. Each timer tick decides it from two phase
 // counters (one per voice) and a volume gate that switches the line off at
@@ -17,8 +19,9 @@ uint32_t rounded_div(uint32_t num, uint32_t den) {
     return q;
 }
 
-// Ticks per second as the period formula uses them (the whole part of 37,286.9).
-constexpr uint32_t kPeriodTickRate = 37286;
+// Ticks per second as the period formula uses them: the whole part of the
+// tick rate, 36,946.8.
+constexpr uint32_t kPeriodTickRate = static_cast<uint32_t>(kTimerTickHz);
 
 void set_voice1_period(Machine& m) {
     SpeakerState& s = m.sound.speaker;
@@ -147,12 +150,16 @@ void timer_tick(Machine& m, Host& host) {
     }
     snd.speaker_out = out;
 
-    // Every 2,049th tick goes to the host clock instead: it feeds no budget.
-    if (++snd.tick_phase > kTickPhaseWrap) {
-        snd.tick_phase = 0;
-    } else if (!m.frontend_active) {
-        m.slot_budget = static_cast<uint16_t>(m.slot_budget + m.slots_per_tick);
-    }
+    // Every tick feeds the budget: there is no host clock to chain to, so
+    // 24 slots a tick are the machine's real 886,724 slots a second.
+    if (++snd.tick_phase > kTickPhaseWrap) snd.tick_phase = 0;
+    if (!m.frontend_active) m.slot_budget = static_cast<uint16_t>(m.slot_budget + m.slots_per_tick);
+
+    // The TED voices catch up with the slots this tick paid for; the host's
+    // render reads their steps between the last two ticks.
+    ted_sound_advance(m);
+    snd.ted.tick_start_slot = snd.ted.tick_end_slot;
+    snd.ted.tick_end_slot = m.cycle_count;
 
     if (snd.fm.queue_count != 0 || snd.fm.queue_overflow) opl_flush(m, host);
 }

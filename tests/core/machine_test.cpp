@@ -127,10 +127,11 @@ TEST(ExitLine, RateRoundingAndDigits) {
     const Case cases[] = {
         {0, 0, "000.0"},              // nothing ran
         {0, 1000, "000.0"},
-        {50, 37287, "050.0"},         // 50 * 372868 / 37287 = 499.99... -> 500
-        {1, 372868, "000.1"},         // exact tenth
-        {1, 745736, "000.1"},         // exactly a half tenth rounds up
-        {1, 745737, "000.0"},         // just below a half
+        // tenths = frames x 8,867,240 / (24 x ticks): ten times 886,724 / 24 Hz
+        {50, 36947, "050.0"},         // 443,362,000 / 886,728 = 499.99... -> 500
+        {3, 1108405, "000.1"},        // exact tenth: 26,601,720 = 24 x 1,108,405
+        {3, 2216810, "000.1"},        // exactly a half tenth rounds up
+        {3, 2216811, "000.0"},        // just below a half
     };
     for (const Case& c : cases) {
         char line[96];
@@ -140,11 +141,11 @@ TEST(ExitLine, RateRoundingAndDigits) {
             << c.frames << "/" << c.ticks;
     }
     // 10000 and more: only the last four digits show (123456 tenths -> "345.6").
-    EXPECT_EQ(frame_rate_tenths(123456, 372868), 123456u);
+    EXPECT_EQ(frame_rate_tenths(3 * 123456, 1108405), 123456u);
     char line[96];
-    format_exit_line(line, 123456, 372868, false);
+    format_exit_line(line, 3 * 123456, 1108405, false);
     EXPECT_STREQ(line, "Emulation's finished, average frame rate -- 345.6Hz.");
-    format_exit_line(line, 10000, 372868, true);
+    format_exit_line(line, 3 * 10000, 1108405, true);
     EXPECT_STREQ(line, "Emulation's  aborted, average frame rate -- 000.0Hz.");
 }
 
@@ -170,8 +171,9 @@ TEST(MainLoop, RunsFramesAndPrintsTheExitLine) {
     EXPECT_EQ(m->frame_count, 5u);
     ASSERT_EQ(host.output().size(), 2u);
     EXPECT_EQ(host.output()[0], kBanner);
-    // 17,784 slots a frame at 24 slots a tick: 741 ticks a frame, 50.3 Hz
-    EXPECT_EQ(host.output()[1], "Emulation's finished, average frame rate -- 050.3Hz.");
+    // 17,784 slots a frame at 24 slots a tick: 741 ticks a frame, at
+    // 886,724 / 24 ticks a second 49.86 Hz
+    EXPECT_EQ(host.output()[1], "Emulation's finished, average frame rate -- 049.9Hz.");
 }
 
 }  // namespace

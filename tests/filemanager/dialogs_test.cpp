@@ -171,7 +171,7 @@ TEST_F(DialogTest, SpeedLimitStepsAndItsDisplay) {
         EXPECT_EQ(m.tick_count, 1u);         // restart_statistics
         EXPECT_EQ(m.cycle_count, 1u);
     }
-    // The measured speed after the restart: 42 x 1 slot / 1 tick tenths.
+    // The measured speed after the restart: 1000 x 1 slot / (24 x 1 tick) tenths.
     EXPECT_EQ(cells(0, 65, 78), "SPEED     4.2%");
     host.type(">,<");                        // 34 + 2, then - 2 twice
     EXPECT_FALSE(run());
@@ -217,10 +217,14 @@ TEST(SpeedLineFormat, TenthsFillFourCellsAPointADigit) {
     m.cycle_count = 1000;
     m.tick_count = 0;                        // no tick yet: no division
     EXPECT_EQ(fm::measured_speed_tenths(m), 0u);
-    m.tick_count = 24;                       // 42000 / 24 = 1750
-    EXPECT_EQ(fm::measured_speed_tenths(m), 1750u);
-    m.cycle_count = 1;
-    m.tick_count = 84;                       // 0.5: halves round up
+    // 100.0 % is 24 slots a tick: 1000 x slots / (24 x ticks) tenths
+    m.tick_count = 24;                       // 1,000,000 / 576 = 1736.1
+    EXPECT_EQ(fm::measured_speed_tenths(m), 1736u);
+    m.cycle_count = 24000;
+    m.tick_count = 1000;
+    EXPECT_EQ(fm::measured_speed_tenths(m), 1000u);
+    m.cycle_count = 3;
+    m.tick_count = 250;                      // 3000 / 6000 = 0.5: halves round up
     EXPECT_EQ(fm::measured_speed_tenths(m), 1u);
 }
 

@@ -33,7 +33,7 @@ TEST_F(PanelTest, ScreenShowsTheTableInItsColumns) {
     std::memcpy(d64.data() + 91536, disk_name, 5);
     write("DISK.D64", d64);
     write("DATA.S00", c64file("SEQFILE", {1, 2, 3}));
-    m.cycle_count = 24000;                        // 24 slots per tick: 100.8 %
+    m.cycle_count = 24000;                        // 24 slots per tick: 100.0 %
     m.tick_count = 1000;
     EXPECT_FALSE(run());
 
@@ -42,7 +42,7 @@ TEST_F(PanelTest, ScreenShowsTheTableInItsColumns) {
     EXPECT_EQ(rows[1], "       " + std::string(kTitles) + "     LIMIT < 100.0%>");
     EXPECT_EQ(rows[23], "       " + std::string(kBottom));
     EXPECT_EQ(rows[24], kBar);
-    EXPECT_EQ(cells(0, 65, 78), "SPEED   100.8%");
+    EXPECT_EQ(cells(0, 65, 78), "SPEED   100.0%");
     EXPECT_EQ(rows[3].substr(0, 12), "       ║**");
     EXPECT_EQ(cells(2, 7, 59), "\xBA  \xB3[C:]        \xB3          \xB3                        \xBA");
 

@@ -85,7 +85,7 @@ TEST_F(InputTest, F5SwitchesToTheNextSoundMode) {
     uint8_t before = m().host_config & 3;
     send({0x3F, 0xBF});
     poll();
-    EXPECT_EQ(m().host_config & 3, (before + 1) % 3);
+    EXPECT_EQ(m().host_config & 3, (before + 1) % 4);  // TED, speaker, FM, none
     EXPECT_EQ(m().loop_continuation, LoopContinuation::run_slot);
 }
 

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-constexpr double kTickRateHz = 1193182.0 / 32.0;
+// Timer ticks per second at real speed: 886,724 slots a second, 24 a tick.
+constexpr double kRealSlotsPerSecond = 886724.0;
+constexpr double kTickRateHz = kRealSlotsPerSecond / 24.0;
 
 // Frequency from the rising zero crossings, interpolated between samples.
 inline double zero_crossing_hz(const std::vector<int16_t>& s, int rate) {

@@ -19,6 +19,9 @@ protected:
         m_ = std::make_unique<Machine>();
         host_.set_audio_capture(true);
         machine_power_on(*m_);
+        // These measure the speaker model and the FM chip; the TED's own
+        // voices have theirs in ted_sound_test.cpp.
+        sound_switch_mode(m(), host_, kSoundModeSpeaker);
     }
     Machine& m() { return *m_; }
     void write(uint16_t addr, uint8_t value) { write_byte(m(), addr, value); }
@@ -44,8 +47,8 @@ protected:
 };
 
 TEST_F(AudioTest, OneSecondOfTicksIsOneSecondOfSamples) {
-    auto s = run_ticks(37287);
-    EXPECT_NEAR(static_cast<double>(s.size()), host_.audio_rate() * 37287 / kTickRateHz, 1.0);
+    auto s = run_ticks(36947);
+    EXPECT_NEAR(static_cast<double>(s.size()), host_.audio_rate() * 36947 / kTickRateHz, 1.0);
 }
 
 TEST_F(AudioTest, SpeakerToneFrequency) {
@@ -161,7 +164,8 @@ TEST(TedboxRun, WavOption) {
     uint32_t bytes = b[40] | b[41] << 8 | b[42] << 16 | static_cast<uint32_t>(b[43]) << 24;
     EXPECT_EQ(rate, 48000u);
     EXPECT_EQ(b.size(), 44u + bytes);
-    double frames = bytes / 2.0 / 48000 * kTickRateHz / (312.0 * 57 / 24 * 2049 / 2048);
+    // 312 lines of 57 slots a frame, 886,724 slots a second
+    double frames = bytes / 2.0 / 48000 * kRealSlotsPerSecond / (312.0 * 57);
     EXPECT_NEAR(frames, 50, 0.5);
 }
 

@@ -7,33 +7,51 @@ namespace {
 
 using DriverTest = SoundTest;
 
-TEST_F(DriverTest, PowerOnSelectsTheSpeaker) {
-    EXPECT_EQ(m().host_config & 3, 0);
-    EXPECT_EQ(&active_sound_driver(m()), &kSpeakerDriver);
-    EXPECT_EQ(m().sound.speaker.speaker_active, 1);
+TEST_F(DriverTest, PowerOnSelectsTheTedVoices) {
+    EXPECT_EQ(m().host_config, 0x4F);  // TED sound; port 2 PORT2, port 1 PORT1
+    EXPECT_EQ(&active_sound_driver(m()), &kTedDriver);
+    EXPECT_TRUE(m().sound.ted.active);
+    EXPECT_EQ(m().sound.speaker.speaker_active, 0);
 }
 
-TEST_F(DriverTest, ModesThreeAndTwoAreSilent) {
+TEST_F(DriverTest, SetsByMode) {
     EXPECT_EQ(&sound_driver_for_mode(0), &kSpeakerDriver);
     EXPECT_EQ(&sound_driver_for_mode(1), &kFmDriver);
     EXPECT_EQ(&sound_driver_for_mode(2), &kNoSoundDriver);
-    EXPECT_EQ(&sound_driver_for_mode(3), &kNoSoundDriver);
+    EXPECT_EQ(&sound_driver_for_mode(3), &kTedDriver);
+    const char* const names[] = {"SPEAKER", "FM", "NONE", "TED"};
+    for (uint8_t mode = 0; mode < 4; ++mode) EXPECT_STREQ(sound_mode_name(mode), names[mode]);
 }
 
 TEST_F(DriverTest, TedRegisterWritesReachTheActiveSet) {
+    write_byte(m(), 0xFF12, 0xCD);  // voice 1 F high bits 1
+    write_byte(m(), 0xFF0E, 0x23);
+    EXPECT_EQ(m().sound.ted.reload[0], 0x123);
+    write_byte(m(), 0xFF10, 0x02);
+    write_byte(m(), 0xFF0F, 0x45);
+    EXPECT_EQ(m().sound.ted.reload[1], 0x245);
+    write_byte(m(), 0xFF11, 0x1C);
+    EXPECT_EQ(m().sound.ted.control, 0x1C);
+
+    sound_switch_mode(m(), host_, kSoundModeSpeaker);
     write_byte(m(), 0xFF12, 0xCC);  // voice 1 F high bits 0
     write_byte(m(), 0xFF0E, 0x00);
-    EXPECT_EQ(m().sound.speaker.P1, 345);
+    EXPECT_EQ(m().sound.speaker.P1, 342);
     write_byte(m(), 0xFF10, 0x02);
     write_byte(m(), 0xFF0F, 0x00);
-    EXPECT_EQ(m().sound.speaker.P2, 173);
+    EXPECT_EQ(m().sound.speaker.P2, 171);
     write_byte(m(), 0xFF11, 0x1C);
     EXPECT_EQ(m().sound.speaker.V, 8);
     write_byte(m(), 0xFF12, 0xCF);  // F1 = $300
     EXPECT_EQ(m().sound.speaker.P1, speaker_period_ticks(0x300));
 }
 
-TEST_F(DriverTest, F5CyclesSpeakerFmNoneAndResendsTheRegisters) {
+TEST_F(DriverTest, F5CyclesTedSpeakerFmNoneAndResendsTheRegisters) {
+    // TED -> speaker: the TED voices fall silent, the speaker starts.
+    next_sound_mode(m(), host_);
+    EXPECT_EQ(m().host_config, 0x4C);
+    EXPECT_FALSE(m().sound.ted.active);
+    EXPECT_EQ(m().sound.speaker.speaker_active, 1);
     write_byte(m(), 0xFF12, 0xCC);
     write_byte(m(), 0xFF0E, 0x00);  // F1 = 0
     write_byte(m(), 0xFF10, 0x02);
@@ -66,7 +84,7 @@ TEST_F(DriverTest, F5CyclesSpeakerFmNoneAndResendsTheRegisters) {
     // While FM plays, the tone changes; the speaker does not hear it.
     write_byte(m(), 0xFF0E, 0x00);
     write_byte(m(), 0xFF12, 0xCE);  // F1 = $200
-    EXPECT_EQ(m().sound.speaker.P1, 345);
+    EXPECT_EQ(m().sound.speaker.P1, 342);
 
     // FM -> none: the chip is silenced with the init list, nothing follows.
     opl_flush(m(), host_);
@@ -75,17 +93,26 @@ TEST_F(DriverTest, F5CyclesSpeakerFmNoneAndResendsTheRegisters) {
     EXPECT_EQ(m().host_config, 0x4E);
     EXPECT_EQ(host_.writes, init);
 
-    // None -> speaker: sounding again with the tone of now.
+    // None -> TED: the voices hear the tone of now.
     host_.writes.clear();
+    next_sound_mode(m(), host_);
+    EXPECT_EQ(m().host_config, 0x4F);
+    EXPECT_TRUE(host_.writes.empty());
+    EXPECT_TRUE(m().sound.ted.active);
+    EXPECT_EQ(m().sound.ted.reload[0], 0x200);
+    EXPECT_EQ(m().sound.ted.reload[1], 0x200);
+    EXPECT_EQ(m().sound.ted.control, 0x38);
+
+    // TED -> speaker: sounding again with the tone of now.
     next_sound_mode(m(), host_);
     EXPECT_EQ(m().host_config, 0x4C);
     EXPECT_TRUE(host_.writes.empty());
     EXPECT_EQ(m().sound.speaker.speaker_active, 1);
-    EXPECT_EQ(m().sound.speaker.P1, 173);
-    EXPECT_EQ(m().sound.speaker.P2, 173);
+    EXPECT_EQ(m().sound.speaker.P1, 171);
+    EXPECT_EQ(m().sound.speaker.P2, 171);
     EXPECT_EQ(m().sound.speaker.V, 8);
     int on = 0;
-    for (int i = 0; i < 174; ++i) {
+    for (int i = 0; i < 172; ++i) {
         timer_tick(m(), host_);
         on += m().sound.speaker_out;
     }
@@ -101,6 +128,7 @@ TEST_F(DriverTest, ModeThreeGoesBackToTheSpeaker) {
 }
 
 TEST_F(DriverTest, FrontEndMuteLeavesTheRegister) {
+    sound_switch_mode(m(), host_, kSoundModeSpeaker);
     write_byte(m(), 0xFF11, 0x98);
     sound_write(m(), 0x11, 0);
     EXPECT_EQ(m().ted.reg[0x11], 0x98);

@@ -50,9 +50,8 @@ constexpr int kFramesPerNote = 12;
 constexpr int kNoiseFrames = 24;
 constexpr int kRunFrames = 8 * kFramesPerNote + kNoiseFrames + 8;
 
-// Samples per frame: 312 x 57 slots, 24 slots per tick except every 2,049th
-// tick, which grants none.
-constexpr double kTicksPerFrame = 312.0 * 57 / 24 * 2049 / 2048;
+// Ticks per frame: 312 x 57 slots, 24 slots per tick.
+constexpr double kTicksPerFrame = 312.0 * 57 / 24;
 
 std::vector<int16_t> play_scale(uint8_t sound_mode, int& rate) {
     auto m = std::make_unique<Machine>();

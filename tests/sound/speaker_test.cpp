@@ -9,7 +9,7 @@ namespace {
 
 // Hz and ticks by plain rounding of the real quotients.
 long tone_by_division(int f) { return std::lround(110840.0 / (1024 - f)); }
-long period_by_division(long hz) { return std::lround(37286.0 / static_cast<double>(hz)); }
+long period_by_division(long hz) { return std::lround(36946.0 / static_cast<double>(hz)); }
 
 TEST(SpeakerPeriod, ToneAndPeriodRounding) {
     struct Case {
@@ -18,11 +18,11 @@ TEST(SpeakerPeriod, ToneAndPeriodRounding) {
         uint16_t period;
     };
     const Case cases[] = {
-        {0, 108, 345},          // lowest tone
+        {0, 108, 342},          // lowest tone; 342.09 ticks
         {1023, 110840, 0},      // highest: period 0, toggles every tick
-        {512, 216, 173},        // 216.48 Hz; 172.6 ticks
+        {512, 216, 171},        // 216.48 Hz; 171.05 ticks
         {752, 408, 91},         // 407.5 Hz exactly: a half rounds up
-        {755, 412, 91},         // 90.5 ticks exactly: a half rounds up
+        {459, 196, 189},        // 188.5 ticks exactly: a half rounds up
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ted_tone_hz(c.f), c.hz) << "F=" << c.f;
@@ -34,7 +34,14 @@ TEST(SpeakerPeriod, ToneAndPeriodRounding) {
     }
 }
 
-using SpeakerTest = SoundTest;
+// The speaker model's tests run in its mode (the machine starts in TED mode).
+class SpeakerTest : public SoundTest {
+protected:
+    void SetUp() override {
+        SoundTest::SetUp();
+        sound_switch_mode(m(), host_, kSoundModeSpeaker);
+    }
+};
 
 // Runs of equal levels: {level, length}, starting at the first tick.
 std::vector<std::pair<bool, int>> runs(const std::vector<bool>& line) {
@@ -49,15 +56,15 @@ std::vector<std::pair<bool, int>> runs(const std::vector<bool>& line) {
 }
 
 TEST_F(SpeakerTest, SquareWaveLastsItsPeriod) {
-    // F = 0: period 345 ticks, half 172: on while the phase is 0..172
-    // (173 ticks), off for the rest of the period (172 ticks).
+    // F = 0: period 342 ticks, half 171: on while the phase is 0..171
+    // (172 ticks), off for the rest of the period (170 ticks).
     set_voice1(0);
     poke(0x11, 0x18);  // voice 1, volume 8
-    auto r = runs(ticks(345 * 3));
+    auto r = runs(ticks(342 * 3));
     ASSERT_EQ(r.size(), 6u);
     for (size_t i = 0; i < r.size(); ++i) {
         EXPECT_EQ(r[i].first, i % 2 == 0);
-        EXPECT_EQ(r[i].second, i % 2 == 0 ? 173 : 172) << "run " << i;
+        EXPECT_EQ(r[i].second, i % 2 == 0 ? 172 : 170) << "run " << i;
     }
     // Short periods, odd and even: on for half the period plus one tick.
     const struct {
@@ -87,8 +94,8 @@ TEST_F(SpeakerTest, VoiceOffResetsItsPhase) {
     poke(0x11, 0x08);  // voice 1 off: phase back to 0
     EXPECT_EQ(m().sound.speaker.Q1, 0);
     poke(0x11, 0x18);
-    auto r = runs(ticks(173 + 10));
-    EXPECT_EQ(r[0], std::make_pair(true, 173));
+    auto r = runs(ticks(172 + 10));
+    EXPECT_EQ(r[0], std::make_pair(true, 172));
 }
 
 TEST_F(SpeakerTest, VolumeGatePatterns) {
@@ -143,14 +150,14 @@ TEST_F(SpeakerTest, DaModeHoldsTheLineOnlyWithAVoiceEnabled) {
 
 TEST_F(SpeakerTest, Ff10KeepsTheNoiseStepOfTheLastFf0f) {
     SpeakerState& s = m().sound.speaker;
-    set_voice2(0);  // period 345, threshold 172
-    EXPECT_EQ(s.S2, (345 - 172) >> 3);
-    poke(0x10, 0x02);  // F2 = $200: period 173
-    EXPECT_EQ(s.P2, 173);
-    EXPECT_EQ(s.T2, 86);
-    EXPECT_EQ(s.S2, (345 - 172) >> 3);
+    set_voice2(0);  // period 342, threshold 171
+    EXPECT_EQ(s.S2, (342 - 171) >> 3);
+    poke(0x10, 0x02);  // F2 = $200: period 171
+    EXPECT_EQ(s.P2, 171);
+    EXPECT_EQ(s.T2, 85);
+    EXPECT_EQ(s.S2, (342 - 171) >> 3);
     poke(0x0F, 0x00);  // a $FF0F write computes it anew
-    EXPECT_EQ(s.S2, (173 - 86) >> 3);
+    EXPECT_EQ(s.S2, (171 - 85) >> 3);
     set_voice2(1023);  // period 0: the step is at least 1
     EXPECT_EQ(s.S2, 1);
 }
@@ -201,7 +208,10 @@ TEST_F(SpeakerTest, SilenceSwitchesTheLineOffAndKeepsItOff) {
     EXPECT_TRUE(ticks(1)[0]);
 }
 
-TEST_F(SpeakerTest, EveryTwoThousandFortyNinthTickFeedsNoBudget) {
+TEST_F(SpeakerTest, EveryTickFeedsTheBudgetAndTheGatePhaseWraps) {
+    // 24 slots a tick at 36,946.8 ticks a second are the machine's 886,724
+    // slots a second: the 2,049th tick feeds the budget like the others
+    // (no host clock to chain to); the gate's phase still wraps after $800.
     ASSERT_EQ(m().sound.tick_phase, 0);
     ASSERT_EQ(m().slot_budget, 0);
     ASSERT_EQ(m().slots_per_tick, 24);
@@ -209,12 +219,9 @@ TEST_F(SpeakerTest, EveryTwoThousandFortyNinthTickFeedsNoBudget) {
     EXPECT_EQ(m().slot_budget, 2048 * 24);
     EXPECT_EQ(m().sound.tick_phase, 2048);
     ticks(1);  // the 2,049th
-    EXPECT_EQ(m().slot_budget, 2048 * 24);
+    EXPECT_EQ(m().slot_budget, 2049 * 24);
     EXPECT_EQ(m().sound.tick_phase, 0);
     EXPECT_EQ(m().tick_count, 2049u);
-    m().slot_budget = 0;
-    ticks(1);  // the next cycle starts feeding again
-    EXPECT_EQ(m().slot_budget, 24);
 }
 
 TEST_F(SpeakerTest, FrontEndStopsCountingAndFeedingButNotTheGate) {

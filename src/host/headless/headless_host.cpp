@@ -14,7 +14,7 @@ void HeadlessHost::wait_for_budget(Machine& m) {
     timer_tick(m, *this);
     if (render_) {
         int16_t samples[AudioRender::kMaxSamplesPerTick];
-        int n = render_->tick(m.sound.speaker_out, samples);
+        int n = render_->tick(m.sound, samples);
         audio_.insert(audio_.end(), samples, samples + n);
     }
 }

@@ -76,10 +76,10 @@ void AudioSdl::opl_write(uint8_t reg, uint8_t value) {
     if (render_) render_->opl_write(reg, value);
 }
 
-void AudioSdl::tick(bool speaker_on) {
+void AudioSdl::tick(const SoundState& sound) {
     if (!render_) return;
     int16_t samples[AudioRender::kMaxSamplesPerTick];
-    int n = render_->tick(speaker_on, samples);
+    int n = render_->tick(sound, samples);
     uint32_t w = write_pos_.load(std::memory_order_relaxed);
     uint32_t r = read_pos_.load(std::memory_order_acquire);
     for (int i = 0; i < n && w - r < kRingSize; ++i) ring_[w++ & (kRingSize - 1)] = samples[i];

@@ -25,8 +25,8 @@ public:
     AudioSdl& operator=(const AudioSdl&) = delete;
 
     bool ok() const { return device_ != 0; }
-    // One timer tick: render it and queue the samples.
-    void tick(bool speaker_on);
+    // One timer tick: render the sound state it left and queue the samples.
+    void tick(const SoundState& sound);
     void opl_write(uint8_t reg, uint8_t value);
 
 private:

@@ -25,7 +25,8 @@ constexpr double kPixelAspect = 1.04;
 constexpr int kPictureWidth = static_cast<int>(kFrameWidth * kScale * kPixelAspect + 0.5);
 constexpr int kPictureHeight = kFrameHeight * kScale;
 constexpr double kPictureAspect = static_cast<double>(kPictureWidth) / kPictureHeight;
-constexpr double kTickRateHz = 1193182.0 / 32.0;
+// The timer ticks at the real machine's speed: 886,724 slots a second, 24 a tick.
+constexpr double kTickRateHz = kTimerTickHz;
 // A backlog larger than this (a stalled window, a debugger stop) is dropped
 // instead of being run at full speed.
 constexpr uint64_t kMaxBacklogTicks = static_cast<uint64_t>(kTickRateHz / 10);
@@ -124,7 +125,7 @@ void SdlHost::run_due_ticks(Machine& m) {
     while (ticks_done_ < due && m.slot_budget == 0) {
         ++ticks_done_;
         timer_tick(m, *this);
-        if (audio_) audio_->tick(m.sound.speaker_out);
+        if (audio_) audio_->tick(m.sound);
     }
 }
 
@@ -310,8 +311,7 @@ void SdlHost::hot_key(Machine& m, HotAction action) {
         toggle_full_screen();
         break;
     case HotAction::sound_mode: {
-        const char* const names[] = {"SPEAKER", "FM", "NONE", "NONE"};
-        status_.message(std::string("SOUND: ") + names[m.host_config & 3], kMessageMs);
+        status_.message(std::string("SOUND: ") + sound_mode_name(m.host_config), kMessageMs);
         break;
     }
     case HotAction::tape_warp:
