@@ -1,5 +1,6 @@
-// Display output: the TED's 128-colour palette and the parking of the frame
-// while a front end (Monitor, file manager) owns the screen.
+// Display output: the TED's 128-colour palette, the full picture's frame
+// ends and the parking of the frame while a front end (Monitor, file
+// manager) owns the screen.
 //
 // The frame holds TED colour bytes; the palette has the 128 colours twice, so
 // bit 7 of a colour byte never changes what is shown and the renderers'
@@ -51,6 +52,25 @@ void display_init(Machine& m) {
     for (int i = 0; i < 256; ++i) std::memcpy(m.display.palette[i], kTedPalette[i & 0x7F], 3);
 }
 
+void display_full_frame(Machine& m) {
+    const uint8_t* src = m.display.parked ? m.display.offscreen : m.display.frame;
+    uint8_t* dst = m.display.full + kFullFrameY * kFullWidth + kFullFrameX;
+    for (int y = 0; y < kFrameHeight; ++y, src += kFrameWidth, dst += kFullWidth) std::memcpy(dst, src, kFrameWidth);
+}
+
+void display_full_top(Machine& m, uint32_t lines) {
+    // Line b of the frame is picture line 38 + b below BEAMY 250, else in
+    // full_lower. A frame of fewer than 38 lines keeps the top lines it
+    // cannot fill.
+    for (int i = 0; i < kFullTopLines; ++i) {
+        const int64_t b = static_cast<int64_t>(lines) - kFullTopLines + i;
+        if (b < 0) continue;
+        const uint8_t* src = b < kFullFrameLines ? m.display.full + (kFullFrameY + b) * kFullWidth
+                                                 : m.display.full_lower + (b % kFullTopLines) * kFullWidth;
+        std::memcpy(m.display.full + i * kFullWidth, src, kFullWidth);
+    }
+}
+
 void display_palette_rgb(uint8_t out[256][3]) {
     for (int i = 0; i < 256; ++i)
         for (int c = 0; c < 3; ++c) out[i][c] = dac_to_8bit(kTedPalette[i & 0x7F][c]);
@@ -73,6 +93,7 @@ void restore_emulator_screen(Machine& m, Host& host) {
     write_byte(m, 0xFF11, m.ted.reg[0x11]);
     host.restore_video_state(m.display.video_state);
     std::memcpy(m.display.frame, m.display.offscreen, kFrameBytes);
+    display_full_frame(m);
     for (uint8_t& row : m.keyboard.matrix) row = 0xFF;
     m.frontend_active = false;
 }

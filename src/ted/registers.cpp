@@ -87,6 +87,8 @@ void ted_power_on(Machine& m) {
     bank_changed(m);
     m.display.parked = false;
     std::memset(m.display.frame, 0, sizeof m.display.frame);
+    std::memset(m.display.full, 0, sizeof m.display.full);
+    std::memset(m.display.full_lower, 0, sizeof m.display.full_lower);
     display_init(m);
 }
 

@@ -9,6 +9,7 @@
 //   BLAF   2            1     2   2      2      2      | 2
 //
 //   output slots: $38 and 0-$26 (40 cells), plus 57-63
+//   full picture: $34-$37 (border), the 40 output slots, $27-$2A (border)
 //   events: $26 CHARPOS latch, $28 next text row, $29 bad-line recheck,
 //           $31 line end, $33 row selection, $34 SUBROW step,
 //           $35 cell counter reload, $36 bad-line fetch, $37 line buffer restart
@@ -63,10 +64,13 @@ enum LineEvent : uint8_t {
     kEventLineStart,      // $37
 };
 
+constexpr uint8_t kNoFullCell = 0xFF;
+
 struct alignas(4) SlotInfo {
     bool output;
     LineEvent event;
     uint8_t next_hpos;
+    uint8_t full_cell;  // the slot's eight pixels in a line of the full picture (0-47), or kNoFullCell
 };
 
 inline constexpr std::array<SlotInfo, kHposRange> kSlotInfo = [] {
@@ -75,6 +79,9 @@ inline constexpr std::array<SlotInfo, kHposRange> kSlotInfo = [] {
         s[h].output = h <= 0x26 || h >= 0x38;
         s[h].event = kEventNone;
         s[h].next_hpos = static_cast<uint8_t>(h == kSlotsPerLine - 1 ? 0 : (h + 1) % kHposRange);
+        s[h].full_cell = kNoFullCell;
+        if (h >= 0x34 && h <= 0x38) s[h].full_cell = static_cast<uint8_t>(h - 0x34);
+        if (h <= 0x2A) s[h].full_cell = static_cast<uint8_t>(h + 5);
     }
     s[0x26].event = kEventCharposLatch;
     s[0x28].event = kEventNextRow;

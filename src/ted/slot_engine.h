@@ -18,6 +18,12 @@
 // - a cell index CP_CURREN - CHARPOS outside 0-39 (CHARPOS written during a
 //   text line) is taken modulo 40, so the 40-entry row buffers are read as a
 //   ring.
+//
+// The full picture (ted.h): the slots with a place in it that the frame does
+// not show (HPOS $34-$37 and $27-$2A on every line, and all 48 on the lines
+// below the frame) put the border colour of their slot there; the window
+// never opens in them, so they hold no cells and move no pointer. The frame
+// itself is copied in at the frame end.
 #pragma once
 #include <algorithm>
 #include <array>
@@ -78,9 +84,26 @@ inline uint64_t noise(uint32_t cycle) {
     return static_cast<uint64_t>(v) << 32 | v;
 }
 
+// The full picture's line for BEAMY: lines 38-287 for BEAMY 0-249, later
+// lines in the ring of the next top border.
+inline uint8_t* full_line(Machine& m, uint16_t beamy) {
+    if (beamy < kFullFrameLines) return m.display.full + (kFullFrameY + beamy) * kFullWidth;
+    return m.display.full_lower + (beamy % kFullTopLines) * kFullWidth;
+}
+
+// A slot outside the frame: its border colour into the full picture.
+[[gnu::noinline]] inline void full_border_slot(Machine& m, uint8_t cell) {
+    if (cell == kNoFullCell) return;  // HPOS 57-63 have no place in it
+    store8(full_line(m, m.ted.BEAMY) + 8 * cell, m.ted.border_word);
+}
+
 [[gnu::always_inline]] inline void pixel_stage(Machine& m, unsigned hpos) {
     TedChip& t = m.ted;
-    if (t.BEAMY > kLastFrameLine || t.VD_PTR_BEAM > kLastCellOffset) return;
+    if (t.BEAMY > kLastFrameLine) [[unlikely]] {
+        full_border_slot(m, kSlotInfo[hpos].full_cell);
+        return;
+    }
+    if (t.VD_PTR_BEAM > kLastCellOffset) return;
     uint8_t* beam = t.LINEBUF + t.VD_PTR_BEAM;
     if (t.ISDMA == 0) {
         store8(beam, t.border_word);
@@ -136,7 +159,9 @@ inline void select_row(TedChip& t) {
 inline void frame_end(Machine& m, Host& host) {
     TedChip& t = m.ted;
     ++m.frame_count;
+    display_full_frame(m);
     machine_frame_end(m, host);
+    display_full_top(m, t.BEAMY);  // BEAMY counts this frame's lines
     if (m.cycle_count > kStatisticsLimit) restart_statistics(m);
     if (t.FLASH == 0xFF) {
         t.FLASH = 0xF0;
@@ -234,6 +259,7 @@ inline void count_timers(Machine& m) {
     const unsigned hpos = t.HPOS & (kHposRange - 1);
     const SlotInfo& info = kSlotInfo[hpos];
     if (info.output) pixel_stage(m, hpos);
+    else if (info.full_cell != kNoFullCell) full_border_slot(m, info.full_cell);
     if (info.event != kEventNone) [[unlikely]] line_event(m, host, info.event);
     count_timers(m);
 
@@ -265,6 +291,7 @@ constexpr bool groups_are_uniform() {
         const int end = kGroupEnd[h];
         for (int g = h; g < end; ++g) {
             if (kSlotInfo[g].event != kEventNone || kSlotInfo[g].output != kSlotInfo[h].output) return false;
+            if ((kSlotInfo[g].full_cell != kNoFullCell) != kSlotInfo[g].output) return false;
             if (kSlotInfo[g].next_hpos != g + 1) return false;
             for (int r = 0; r < kClockSlotRows; ++r)
                 if (kClockSlotTable[r][g] != kClockSlotTable[r][h]) return false;
@@ -274,8 +301,9 @@ constexpr bool groups_are_uniform() {
 }
 static_assert(groups_are_uniform(), "a slot group must hold no event and one allowance per row");
 
-// text_in_window: text cells all inside the display window (no border test)
-enum class GroupPixels { none, border, text, text_in_window };
+// text_in_window: text cells all inside the display window (no border test);
+// full_border: a line below the frame, border into the full picture only
+enum class GroupPixels { none, border, text, text_in_window, full_border };
 
 // Ends a group however it is left (a LoopJump from the CPU included): the
 // timers catch up and the budget pays for the slots run.
@@ -336,10 +364,13 @@ template <class CpuCycles, int Mode, GroupPixels Pixels, class Render = TableRen
 [[gnu::always_inline]] inline void run_group_slots(Machine& m, unsigned hpos, unsigned count, uint64_t window) {
     TedChip& t = m.ted;
     const Render renderer(m);
+    uint8_t* const full = Pixels == GroupPixels::full_border ? full_line(m, t.BEAMY) : nullptr;
     GroupScope scope(m);
     for (const unsigned end = hpos + count; hpos != end; ++hpos) {
         ++m.cycle_count;
-        if constexpr (Pixels != GroupPixels::none) {
+        if constexpr (Pixels == GroupPixels::full_border) {
+            store8(full + 8 * kSlotInfo[hpos].full_cell, t.border_word);
+        } else if constexpr (Pixels != GroupPixels::none) {
             uint8_t* beam = t.LINEBUF + t.VD_PTR_BEAM;
             if constexpr (Pixels == GroupPixels::border) {
                 store8(beam, t.border_word);
@@ -409,8 +440,12 @@ template <class CpuCycles>
     const int8_t mode = kClockSlotTable[t.slot_row][hpos];
     if (mode < 0) return false;
     m.cpu.slot_mode = mode;
-    if (!kSlotInfo[hpos].output || t.BEAMY > kLastFrameLine) {
+    if (!kSlotInfo[hpos].output) {
         run_group_mode<CpuCycles, GroupPixels::none>(m, hpos, count, mode);
+        return true;
+    }
+    if (t.BEAMY > kLastFrameLine) {
+        run_group_mode<CpuCycles, GroupPixels::full_border>(m, hpos, count, mode);
         return true;
     }
     const uint32_t bytes = 8 * count;

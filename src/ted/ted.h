@@ -14,8 +14,9 @@
 //
 // Not here: the TED's sound generator (its registers are passed to the sound
 // subsystem) and the keyboard latch (computed by the input subsystem). The
-// picture is the 320 x 207 frame of colour bytes; borders beyond it, the
-// blanking intervals and the analogue signal are not produced.
+// picture is the 320 x 207 frame of colour bytes and the full picture around
+// it with the borders a PAL screen shows; the blanking intervals and the
+// analogue signal are not produced.
 #pragma once
 #include <cstdint>
 
@@ -29,6 +30,19 @@ constexpr uint32_t kSlotsPerSecond = 894886;  // at the default pacing
 constexpr int kFrameWidth = 320;
 constexpr int kFrameHeight = 207;
 constexpr uint32_t kFrameBytes = kFrameWidth * kFrameHeight;  // 66,240
+
+// The full picture: the frame with its borders. 48 slots wide (the four
+// before the 40 output slots, HPOS $34-$37, and the four after them,
+// $27-$2A) and 288 lines: the last 38 lines of the previous frame as the top
+// border, then BEAMY 0-249 of this one. The frame is its part at x 32-351,
+// lines 38-244.
+constexpr int kFullWidth = 384;
+constexpr int kFullHeight = 288;
+constexpr int kFullTopLines = 38;
+constexpr int kFullFrameLines = kFullHeight - kFullTopLines;  // BEAMY 0-249
+constexpr int kFullFrameX = 32;
+constexpr int kFullFrameY = kFullTopLines;
+constexpr uint32_t kFullBytes = kFullWidth * kFullHeight;  // 110,592
 
 constexpr int kRowCells = 40;               // cells of a text row
 constexpr int kLinebufBytes = kRowCells * 8 + 7;  // 40 cells plus up to 7 pixels of XSCROLL
@@ -124,6 +138,12 @@ constexpr int kVideoStateBytes = 64 * 64;   // at most 64 blocks of 64 bytes
 struct Display {
     alignas(64) uint8_t frame[kFrameBytes];       // the picture the host shows: TED colour bytes
     alignas(64) uint8_t offscreen[kFrameBytes];   // the frame parked while a front end owns the screen
+    // The full picture, complete at each frame end: the slots outside the
+    // frame draw into it as they run, the frame is copied in at the frame end.
+    alignas(64) uint8_t full[kFullBytes];
+    // The lines from BEAMY 250 on, by BEAMY mod 38: the last 38 of them become
+    // the next frame's top border at the frame end.
+    alignas(64) uint8_t full_lower[kFullTopLines * kFullWidth];
     uint8_t video_state[kVideoStateBytes];  // host video state saved with it
     uint8_t palette[256][3];          // 6-bit red, green, blue: the 128 colours twice
     bool parked;                      // BEAM_ADDR points into offscreen
@@ -146,6 +166,12 @@ void bank_changed(Machine& m);
 
 // Load the palette (twice) into the Display record.
 void display_init(Machine& m);
+// The full picture at a frame end: display_full_frame copies the frame (the
+// one being drawn, parked or not) into it, before the host shows it;
+// display_full_top then makes the last 38 of the frame's `lines` lines its
+// top border for the next frame.
+void display_full_frame(Machine& m);
+void display_full_top(Machine& m, uint32_t lines);
 // 8-bit RGB of each of the 256 colour bytes as the display shows them
 // (the 128 colours twice; bit 7 of a colour byte is ignored).
 void display_palette_rgb(uint8_t out[256][3]);

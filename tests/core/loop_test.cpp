@@ -1,8 +1,8 @@
 // The main loop's body (run_frames: slot groups, the slot routine and the
 // CPU inlined together) against the reference order of calls — ted_slot,
 // then run_cpu_slice, one slot at a time — on programs that change the TED
-// while it draws. Both machines must agree slot for slot: RAM, the picture,
-// every counter and register of TED and CPU.
+// while it draws. Both machines must agree slot for slot: RAM, the frame and
+// the full picture with its borders, every counter and register of TED and CPU.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -160,7 +160,7 @@ std::string differences(const Machine& a, const Machine& b) {
     SAME(cycle_count); SAME(frame_count); SAME(slot_budget);
     SAME(cpu.PC); SAME(cpu.A); SAME(cpu.X); SAME(cpu.Y); SAME(cpu.S); SAME(cpu.P);
     SAME(cpu.next_step); SAME(cpu.irq_marker); SAME(cpu.eff_addr); SAME(cpu.slot_mode);
-    SAME_BYTES(mem.ram); SAME_BYTES(display.frame);
+    SAME_BYTES(mem.ram); SAME_BYTES(display.frame); SAME_BYTES(display.full); SAME_BYTES(display.full_lower);
     SAME_BYTES(ted.reg); SAME(ted.HPOS); SAME(ted.RASTER); SAME(ted.BEAMY); SAME(ted.ISDMA);
     SAME(ted.ISDMANOW); SAME(ted.slot_row); SAME(ted.DMA_B); SAME(ted.CP_CURREN); SAME(ted.CHARPOS);
     SAME(ted.CURSOR); SAME(ted.SUBROW); SAME(ted.FLASH); SAME(ted.VMODE); SAME(ted.TIMER1);

@@ -99,6 +99,8 @@ TEST(FrameParking, FramesDrawnWhileParkedAppearWhenGivenBack) {
     EXPECT_EQ(host.state, 7);
     for (uint8_t row : m->keyboard.matrix) EXPECT_EQ(row, 0xFF);
     for (uint32_t i = 0; i < kFrameBytes; ++i) ASSERT_EQ(m->display.frame[i], 0x45) << i;
+    // the full picture too: its borders were drawn while parked, the frame is back in it
+    for (uint32_t i = 0; i < kFullBytes; ++i) ASSERT_EQ(m->display.full[i], 0x45) << i;
     // and the output goes on in the frame
     ted_write(*m, 0x19, 0x66);
     run_frames(*m, host, 1);

@@ -297,6 +297,19 @@ struct Result {
     std::string first_difference;
 };
 
+// The frame is the full picture's part at x 32-351, lines 38-244, pixel for pixel.
+std::string full_picture_difference(const Machine& m) {
+    for (int y = 0; y < kFrameHeight; ++y)
+        for (int x = 0; x < kFrameWidth; ++x) {
+            const uint8_t in_full = m.display.full[(y + 38) * kFullWidth + x + 32];
+            const uint8_t in_frame = m.display.frame[y * kFrameWidth + x];
+            if (in_full != in_frame)
+                return "x " + std::to_string(x) + " y " + std::to_string(y) + ": full picture " + hex(in_full) +
+                       ", frame " + hex(in_frame);
+        }
+    return "";
+}
+
 std::unique_ptr<Machine> load_scenario(const Scenario& s) {
     auto m = powered();
     fill_ram(*m);
@@ -315,6 +328,7 @@ Result run_scenario(const Scenario& s, const char* png_path = nullptr) {
     HeadlessHost host;
     run_frames(*m, host, s.frames);
     if (png_path) write_machine_frame_png(png_path, *m);
+    EXPECT_EQ(full_picture_difference(*m), "") << s.name;
     {
         // the lines the model leaves open, too, are those of the slot-by-slot
         // order: ted_slot, then the CPU's slice
@@ -515,6 +529,7 @@ TEST(TedModes, FirmwareScreenAfterBoot) {
         }
         EXPECT_GT(checked, 60000);
         EXPECT_GT(text_pixels, 500) << "the banner and READY. show";
+        EXPECT_EQ(full_picture_difference(*m), "") << "frames " << frames;
     }
 }
 
@@ -541,34 +556,53 @@ int text_frame_allowance(int raster, int h) {
     if (raster < 0xCB && ((raster & 7) == 3 || (raster >= 4 && ((raster - 1) & 7) == 3))) return dmaf(h);
     return norf(h);
 }
-TEST(TedModes, BorderWritesShowFromTheSlotAfterTheWriteCycle) {
-    const struct {
-        const char* name;
-        uint8_t ff06, ff13;
-        int (*allowance)(int raster, int hpos);
-    } cases[] = {
-        {"display off: BLAF lines", 0x0B, 0x00, [](int, int h) { return blaf(h); }},
-        {"display off, single clock: N/BS lines", 0x0B, 0x02, [](int, int) { return 1; }},
-        {"24 rows and 38 columns: text lines, bad lines with their halt slots", 0x13, 0x00, text_frame_allowance},
+struct BorderLoopCase {
+    const char* name;
+    uint8_t ff06, ff13;
+    int (*allowance)(int raster, int hpos);
+};
+const BorderLoopCase kBorderLoopCases[] = {
+    {"display off: BLAF lines", 0x0B, 0x00, [](int, int h) { return blaf(h); }},
+    {"display off, single clock: N/BS lines", 0x0B, 0x02, [](int, int) { return 1; }},
+    {"24 rows and 38 columns: text lines, bad lines with their halt slots", 0x13, 0x00, text_frame_allowance},
+};
+constexpr uint8_t kBorderX = 0x2E, kBorderY = 0x63;
+
+std::unique_ptr<Machine> border_loop_machine(const BorderLoopCase& c) {
+    auto m = powered();
+    const uint8_t program[] = {
+        0x78,                    // SEI
+        0xA9, c.ff06, 0x8D, 0x06, 0xFF,  // LDA #ff06 STA $FF06 ; display and rows
+        0xA9, 0x00, 0x8D, 0x07, 0xFF,  // LDA #$00  STA $FF07 ; 38 columns
+        0xA9, c.ff13, 0x8D, 0x13, 0xFF,  // LDA #ff13 STA $FF13 ; single clock or not
+        0xA2, kBorderX, 0xA0, kBorderY,  // LDX #kX  LDY #kY
+        0x8E, 0x19, 0xFF,        // loop: STX $FF19
+        0x8C, 0x19, 0xFF,        //       STY $FF19
+        0x4C, 0x14, 0x10,        //       JMP loop
     };
-    constexpr uint8_t kX = 0x2E, kY = 0x63;
-    for (const auto& c : cases) {
-        auto m = powered();
-        const uint8_t program[] = {
-            0x78,                    // SEI
-            0xA9, c.ff06, 0x8D, 0x06, 0xFF,  // LDA #ff06 STA $FF06 ; display and rows
-            0xA9, 0x00, 0x8D, 0x07, 0xFF,  // LDA #$00  STA $FF07 ; 38 columns
-            0xA9, c.ff13, 0x8D, 0x13, 0xFF,  // LDA #ff13 STA $FF13 ; single clock or not
-            0xA2, kX, 0xA0, kY,      // LDX #kX  LDY #kY
-            0x8E, 0x19, 0xFF,        // loop: STX $FF19
-            0x8C, 0x19, 0xFF,        //       STY $FF19
-            0x4C, 0x14, 0x10,        //       JMP loop
-        };
-        std::memcpy(&m->mem.ram[kProgram], program, sizeof program);
-        write_byte(*m, 0xFF3F, 0);
-        m->mem.ram[0xFFFC] = kProgram & 0xFF;
-        m->mem.ram[0xFFFD] = kProgram >> 8;
-        machine_reset(*m);
+    std::memcpy(&m->mem.ram[kProgram], program, sizeof program);
+    write_byte(*m, 0xFF3F, 0);
+    m->mem.ram[0xFFFC] = kProgram & 0xFF;
+    m->mem.ram[0xFFFD] = kProgram >> 8;
+    machine_reset(*m);
+    return m;
+}
+
+// The loop's cycles of one slot from cycle k of the loop: a halted slot runs
+// only a pending write (cycle 3 writes X, cycle 7 writes Y).
+void run_loop_cycles(int allowance, int& k, uint8_t& colour) {
+    const bool write_pending = k == 3 || k == 7;
+    for (int n = allowance == kHalt ? write_pending : allowance; n > 0; --n) {
+        if (k == 3) colour = kBorderX;
+        if (k == 7) colour = kBorderY;
+        k = (k + 1) % 11;
+    }
+}
+
+TEST(TedModes, BorderWritesShowFromTheSlotAfterTheWriteCycle) {
+    constexpr uint8_t kX = kBorderX, kY = kBorderY;
+    for (const BorderLoopCase& c : kBorderLoopCases) {
+        auto m = border_loop_machine(c);
         HeadlessHost host;
         run_frames(*m, host, 3);
 
@@ -589,18 +623,79 @@ TEST(TedModes, BorderWritesShowFromTheSlotAfterTheWriteCycle) {
                     }
                     if (hpos == 0x31) ++raster;
                     if (hpos == 0x33) row_raster = raster;  // the row for the coming line
-                    const int allowance = c.allowance(row_raster, hpos);
-                    const bool write_pending = k == 3 || k == 7;
-                    for (int n = allowance == kHalt ? write_pending : allowance; n > 0; --n) {
-                        if (k == 3) colour = kX;
-                        if (k == 7) colour = kY;
-                        k = (k + 1) % 11;
-                    }
+                    run_loop_cycles(c.allowance(row_raster, hpos), k, colour);
                     hpos = hpos == 56 ? 0 : hpos + 1;
                 }
             matching_phases += same;
         }
         EXPECT_EQ(matching_phases, 1) << c.name;
+    }
+}
+
+// The same loop seen in the full picture: the slots HPOS $34-$37 (picture
+// cells 0-3) and $27-$2A (cells 44-47) on every line, and all 48 slots of
+// the lines below the frame, show the border colour as it is at their slot;
+// BEAMY 0-249 are picture lines 38-287, and the last 38 lines of the frame
+// before (BEAMY 274-311) are lines 0-37. Predicted slot by slot from the
+// second frame's first output slot on for each of the loop's 11 phases; the
+// picture the host gets at the third frame end must match one. (Phases that
+// a bad line's halt brings together predict the same, so more than one may
+// match; some must not.)
+int full_cell_of(int hpos) {
+    if (hpos >= 0x34 && hpos <= 0x38) return hpos - 0x34;
+    if (hpos <= 0x2A) return hpos + 5;
+    return -1;
+}
+TEST(TedModes, FullPictureBordersShowEachSlotsBorderColour) {
+    for (const BorderLoopCase& c : kBorderLoopCases) {
+        auto m = border_loop_machine(c);
+        HeadlessHost host;
+        std::vector<uint8_t> shown;  // the picture as the host gets it at the third frame end
+        host.at_frame(3, [&](Machine& mm) { shown.assign(mm.display.full, mm.display.full + kFullBytes); });
+        run_frames(*m, host, 3);
+        ASSERT_EQ(shown.size(), kFullBytes);
+
+        int matching_phases = 0;
+        std::string first_difference;
+        for (int phase = 0; phase < 11; ++phase) {
+            // colour by [frame 2 or 3][BEAMY][picture cell]
+            std::vector<int> seen(2 * 312 * 48, -1);
+            int k = phase;
+            uint8_t colour = (k >= 4 && k <= 7) ? kBorderX : kBorderY;
+            int hpos = 0x38, raster = 0, row_raster = 0, frame = 0;
+            while (frame < 2) {
+                const int cell = full_cell_of(hpos);
+                if (cell >= 0) seen[(frame * 312 + raster) * 48 + cell] = colour;
+                if (hpos == 0x31 && ++raster == 312) {
+                    raster = 0;
+                    ++frame;
+                }
+                if (hpos == 0x33) row_raster = raster;
+                run_loop_cycles(c.allowance(row_raster, hpos), k, colour);
+                hpos = hpos == 56 ? 0 : hpos + 1;
+            }
+            bool same = true;
+            for (int line = 0; line < kFullHeight && same; ++line)
+                for (int cell = 0; cell < 48 && same; ++cell) {
+                    const bool top = line < 38;
+                    const int beamy = top ? 274 + line : line - 38;
+                    if (!top && beamy < 207 && cell >= 4 && cell < 44) continue;  // the frame's part
+                    const int want = seen[((top ? 0 : 1) * 312 + beamy) * 48 + cell];
+                    for (int i = 0; i < 8 && same; ++i) {
+                        const uint8_t got = shown[line * kFullWidth + 8 * cell + i];
+                        if (got == want) continue;
+                        same = false;
+                        if (first_difference.empty())
+                            first_difference = "phase " + std::to_string(phase) + ": line " + std::to_string(line) +
+                                               " x " + std::to_string(8 * cell + i) + " got " + hex(got) +
+                                               " want " + hex(want);
+                    }
+                }
+            matching_phases += same;
+        }
+        EXPECT_GE(matching_phases, 1) << c.name << "; " << first_difference;
+        EXPECT_LT(matching_phases, 11) << c.name;
+        EXPECT_EQ(full_picture_difference(*m), "") << c.name;
     }
 }
 
