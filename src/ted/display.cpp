@@ -53,12 +53,13 @@ void display_init(Machine& m) {
 }
 
 void display_full_frame(Machine& m) {
+    std::memcpy(m.display.full, m.display.full_next_top, sizeof m.display.full_next_top);
     const uint8_t* src = m.display.parked ? m.display.offscreen : m.display.frame;
     uint8_t* dst = m.display.full + kFullFrameY * kFullWidth + kFullFrameX;
     for (int y = 0; y < kFrameHeight; ++y, src += kFrameWidth, dst += kFullWidth) std::memcpy(dst, src, kFrameWidth);
 }
 
-void display_full_top(Machine& m, uint32_t lines) {
+void display_full_keep_top(Machine& m, uint32_t lines) {
     // Line b of the frame is picture line 38 + b below BEAMY 250, else in
     // full_lower. A frame of fewer than 38 lines keeps the top lines it
     // cannot fill.
@@ -67,7 +68,7 @@ void display_full_top(Machine& m, uint32_t lines) {
         if (b < 0) continue;
         const uint8_t* src = b < kFullFrameLines ? m.display.full + (kFullFrameY + b) * kFullWidth
                                                  : m.display.full_lower + (b % kFullTopLines) * kFullWidth;
-        std::memcpy(m.display.full + i * kFullWidth, src, kFullWidth);
+        std::memcpy(m.display.full_next_top + i * kFullWidth, src, kFullWidth);
     }
 }
 

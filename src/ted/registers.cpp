@@ -89,6 +89,7 @@ void ted_power_on(Machine& m) {
     std::memset(m.display.frame, 0, sizeof m.display.frame);
     std::memset(m.display.full, 0, sizeof m.display.full);
     std::memset(m.display.full_lower, 0, sizeof m.display.full_lower);
+    std::memset(m.display.full_next_top, 0, sizeof m.display.full_next_top);
     display_init(m);
 }
 

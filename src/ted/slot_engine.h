@@ -161,7 +161,7 @@ inline void frame_end(Machine& m, Host& host) {
     ++m.frame_count;
     display_full_frame(m);
     machine_frame_end(m, host);
-    display_full_top(m, t.BEAMY);  // BEAMY counts this frame's lines
+    display_full_keep_top(m, t.BEAMY);  // BEAMY counts this frame's lines
     if (m.cycle_count > kStatisticsLimit) restart_statistics(m);
     if (t.FLASH == 0xFF) {
         t.FLASH = 0xF0;

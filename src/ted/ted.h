@@ -138,12 +138,14 @@ constexpr int kVideoStateBytes = 64 * 64;   // at most 64 blocks of 64 bytes
 struct Display {
     alignas(64) uint8_t frame[kFrameBytes];       // the picture the host shows: TED colour bytes
     alignas(64) uint8_t offscreen[kFrameBytes];   // the frame parked while a front end owns the screen
-    // The full picture, complete at each frame end: the slots outside the
-    // frame draw into it as they run, the frame is copied in at the frame end.
+    // The full picture, complete at each frame end and as the host got it
+    // until the next: the slots outside the frame draw into it as they run,
+    // the frame and the top border are copied in at the frame end.
     alignas(64) uint8_t full[kFullBytes];
-    // The lines from BEAMY 250 on, by BEAMY mod 38: the last 38 of them become
-    // the next frame's top border at the frame end.
+    // The lines from BEAMY 250 on, by BEAMY mod 38.
     alignas(64) uint8_t full_lower[kFullTopLines * kFullWidth];
+    // The last 38 lines of the frame before: the top border at the next frame end.
+    alignas(64) uint8_t full_next_top[kFullTopLines * kFullWidth];
     uint8_t video_state[kVideoStateBytes];  // host video state saved with it
     uint8_t palette[256][3];          // 6-bit red, green, blue: the 128 colours twice
     bool parked;                      // BEAM_ADDR points into offscreen
@@ -167,11 +169,11 @@ void bank_changed(Machine& m);
 // Load the palette (twice) into the Display record.
 void display_init(Machine& m);
 // The full picture at a frame end: display_full_frame copies the frame (the
-// one being drawn, parked or not) into it, before the host shows it;
-// display_full_top then makes the last 38 of the frame's `lines` lines its
-// top border for the next frame.
+// one being drawn, parked or not) and the top border into it, before the host
+// shows it; display_full_keep_top then keeps the last 38 of the frame's
+// `lines` lines as the next frame's top border.
 void display_full_frame(Machine& m);
-void display_full_top(Machine& m, uint32_t lines);
+void display_full_keep_top(Machine& m, uint32_t lines);
 // 8-bit RGB of each of the 256 colour bytes as the display shows them
 // (the 128 colours twice; bit 7 of a colour byte is ignored).
 void display_palette_rgb(uint8_t out[256][3]);

@@ -654,6 +654,8 @@ TEST(TedModes, FullPictureBordersShowEachSlotsBorderColour) {
         host.at_frame(3, [&](Machine& mm) { shown.assign(mm.display.full, mm.display.full + kFullBytes); });
         run_frames(*m, host, 3);
         ASSERT_EQ(shown.size(), kFullBytes);
+        // until the slots go on, the picture stays as the host got it (tedbox-run's screenshot)
+        EXPECT_EQ(std::memcmp(shown.data(), m->display.full, kFullBytes), 0) << c.name;
 
         int matching_phases = 0;
         std::string first_difference;
