@@ -8,8 +8,6 @@
 // Input: byte 0 selects the kind (bit 0: tape), the rest is the image (tape)
 // or the bytes from track 18 sector 0 on (disk; the rest of the disk is
 // zeros).
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -17,9 +15,9 @@
 #include <string>
 
 #include "core/machine.h"
+#include "fuzz_support.h"
 #include "host/files.h"
 #include "host/headless/headless_host.h"
-#include "fuzz_support.h"
 
 namespace {
 
@@ -30,8 +28,11 @@ constexpr uint32_t kDirectoryOffset = 91392;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const bool tape = data[0] & 1;
-    static const std::string& dir = fuzz::scratch_dir("fmfuzz");
-    fuzz::clear_dir(dir);
+    // The keys below press Enter nine times at most: a directory twelve deep
+    // keeps every ".." they may reach, and with it every file the file
+    // manager creates (F5 makes new media where extraction fails), inside
+    // the scratch directory.
+    const std::string dir = fuzz::deep_dir(fuzz::scratch_dir("fmfuzz"), 12);
     if (tape) {
         fuzz::write_file(dir + "/IMG.CTF", data + 1, size - 1);
     } else {

@@ -3,6 +3,7 @@
 // the drive's bus handshakes.
 #pragma once
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -57,6 +58,19 @@ inline void clear_dir(const std::string& dir) {
 
 // Writes the file in place: pages the file already has are reused, which on
 // a memory file system saves freeing and allocating them again.
+// A directory `levels` deep inside `root` ("root/D/D/.../D"), made afresh
+// after emptying `root`. For the front ends, which can leave a directory by
+// "..": each level stands for one step up that still ends inside `root`.
+inline std::string deep_dir(const std::string& root, int levels) {
+    clear_dir(root);
+    std::string dir = root;
+    for (int i = 0; i < levels; ++i) {
+        dir += "/D";
+        if (mkdir(dir.c_str(), 0755) != 0) std::abort();
+    }
+    return dir;
+}
+
 inline void write_file(const std::string& path, const uint8_t* data, size_t size) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
     if (fd < 0) std::abort();

@@ -3,17 +3,15 @@
 // numbers, ranges, the assembler, the file commands and the run commands all
 // see arbitrary text. Runs are bounded: the machine runs a few thousand slots
 // per input at most (then the host asks it to stop, which reaches the run
-// loops as at F10), and the files of L and W live in a scratch directory.
-#include <unistd.h>
-
+// loops as at F10), and the files of L and W live in a scratch directory
+// (the input can name no other: path separators are typed as '_').
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "core/machine.h"
+#include "fuzz_support.h"
 #include "host/files.h"
 #include "host/host.h"
 
@@ -48,6 +46,10 @@ public:
         if (pos >= size) jump_to_exit();
         uint8_t c = data[pos++];
         if (c == '\n') c = '\r';
+        // No path separators: N, L and W would otherwise reach any directory
+        // of the host ("\NAME" is the root). The host-path target covers the
+        // path parser.
+        if (c == '\\' || c == '/') c = '_';
         HostKey key{0x39, c};
         if (c == 0 && pos < size) key = HostKey{static_cast<uint8_t>(0x47 + (data[pos++] & 15)), 0};
         host_key_push(m, key);
@@ -55,18 +57,13 @@ public:
 };
 
 struct World {
-    std::unique_ptr<Machine> pristine = std::make_unique<Machine>();
     std::unique_ptr<Machine> machine = std::make_unique<Machine>();
-    std::string dir;
+    std::string dir = fuzz::scratch_dir("monitorfuzz");
     World() {
-        char tmpl[] = "/tmp/monitorfuzzXXXXXX";
-        if (!mkdtemp(tmpl)) std::abort();
-        dir = tmpl;
+        // The Monitor never changes the current directory: the host files
+        // start once, and each input removes the files it wrote.
         if (!files_init(host_files(), dir.c_str())) std::abort();
-        machine_power_on(*pristine);
-        machine_reset(*pristine);
     }
-    ~World() { std::filesystem::remove_all(dir); }
 };
 
 World& world() {
@@ -78,7 +75,8 @@ World& world() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     World& w = world();
-    std::memcpy(static_cast<void*>(w.machine.get()), w.pristine.get(), sizeof(Machine));
+    fuzz::clear_dir(w.dir);
+    fuzz::copy_machine(*w.machine, fuzz::booted_machine());
     FuzzHost host;
     host.data = data;
     host.size = size;

@@ -14,9 +14,9 @@
 
 #include "core/bus.h"
 #include "core/machine.h"
+#include "fuzz_support.h"
 #include "host/headless/headless_host.h"
 #include "snapshot/snapshot.h"
-#include "fuzz_support.h"
 
 namespace {
 
