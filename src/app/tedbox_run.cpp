@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +19,8 @@
 #include "host/headless/headless_host.h"
 #include "input/typing.h"
 #include "host/png.h"
+#include "host/signals.h"
+#include "host/wav.h"
 #include "snapshot/snapshot.h"
 #include "tape/tape.h"
 
@@ -162,37 +162,44 @@ bool parse_type(HeadlessHost& host, const char* spec, uint32_t type_at, std::str
 }
 
 // Snapshots from and to host paths (long names too); the file image is the
-// snapshot subsystem's.
-bool restore_snapshot_file(Machine& m, Host& host, const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in), {}};
-    if (!snapshot_apply(m, host, image.data(), image.size())) return false;
+// snapshot subsystem's. A failure is a message with its reason.
+bool restore_snapshot_file(Machine& m, Host& host, const char* path, std::string& why) {
+    std::vector<uint8_t> image;
+    // One byte more than a snapshot: a longer file is refused as such.
+    if (!files_read_host(host_files(), path, image, kSnapshotBytes + 1, &why)) return false;
+    if (!snapshot_apply(m, host, image.data(), image.size())) {
+        why = "not a snapshot (65,586 bytes, version 1)";
+        return false;
+    }
     // The cycle left in the frozen slot runs first, as when a front end
     // gives the machine back.
     step_one_cycle(m);
     return true;
 }
 
-bool freeze_snapshot_file(Machine& m, Host& host, const char* path) {
+bool freeze_snapshot_file(Machine& m, Host& host, const char* path, std::string& why) {
     // The run may have stopped inside an instruction: finish it first, as
-    // on entry to a front end.
-    try {
-        finish_instruction(m, host);
-    } catch (const LoopJump&) {
-        machine_reset(m);  // a halting opcode reset the machine
+    // on entry to a front end. At an instruction boundary -- a run that ended
+    // in the Monitor or the file manager -- the machine is stored as it
+    // stands, with what is left of the slot's allowance.
+    if (!cpu_at_boundary(m.cpu)) {
+        try {
+            finish_instruction(m, host);
+        } catch (const LoopJump&) {
+            machine_reset(m);  // a halting opcode reset the machine
+        }
     }
     std::vector<uint8_t> image(kSnapshotBytes);
     snapshot_encode(m, image.data());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    out.close();
-    return static_cast<bool>(out);
+    return files_write_host_atomic(host_files(), path, image.data(), image.size(), &why);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // SIGTERM, SIGINT and SIGHUP end the run as its frame limit does, with
+    // every output written.
+    signals_install();
     auto host = std::make_unique<HeadlessHost>();
     host->set_echo(true);
     uint32_t frames = 250;
@@ -280,9 +287,12 @@ int main(int argc, char** argv) {
     auto machine = std::make_unique<Machine>();
     machine_power_on(*machine);
     machine_start(*machine, *host);
-    if (snapshot_in && !restore_snapshot_file(*machine, *host, snapshot_in)) {
-        std::fprintf(stderr, "tedbox-run: cannot restore %s\n", snapshot_in);
-        return 1;
+    if (snapshot_in) {
+        std::string why;
+        if (!restore_snapshot_file(*machine, *host, snapshot_in, why)) {
+            std::fprintf(stderr, "tedbox-run: cannot restore %s: %s\n", snapshot_in, why.c_str());
+            return 1;
+        }
     }
     // A mode asked for wins over a snapshot's.
     if (sound_mode >= 0) sound_set_mode(*machine, *host, static_cast<uint8_t>(sound_mode));
@@ -325,14 +335,10 @@ int main(int argc, char** argv) {
         // The runner takes a host path (long names too), read whole; the
         // load itself is the file manager's.
         std::vector<uint8_t> file;
-        if (std::FILE* f = std::fopen(load_path, "rb")) {
-            uint8_t buf[4096];
-            size_t n;
-            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) file.insert(file.end(), buf, buf + n);
-            std::fclose(f);
-        } else {
+        std::string why;
+        if (!files_read_host(host_files(), load_path, file, kMaxProgramFileBytes, &why)) {
             // Known before the run: no frame is spent on it.
-            std::fprintf(stderr, "tedbox-run: cannot load %s\n", load_path);
+            std::fprintf(stderr, "tedbox-run: cannot load %s: %s\n", load_path, why.c_str());
             return 1;
         }
         const bool p0x = is_p0x_name(load_path);
@@ -348,17 +354,17 @@ int main(int argc, char** argv) {
     }
     if (print_screen_text) std::fputs(screen_text(*machine).c_str(), stdout);
     if (print_text_screen) std::fputs(text_dump_utf8(host->text).c_str(), stdout);
-    if (screenshot_path && !write_machine_frame_png(screenshot_path, *machine)) {
-        std::fprintf(stderr, "tedbox-run: cannot write %s\n", screenshot_path);
-        return 1;
-    }
-    if (wav_path && !host->write_audio_wav(wav_path)) {
-        std::fprintf(stderr, "tedbox-run: cannot write %s\n", wav_path);
-        return 1;
-    }
-    if (snapshot_out && !freeze_snapshot_file(*machine, *host, snapshot_out)) {
-        std::fprintf(stderr, "tedbox-run: cannot write %s\n", snapshot_out);
-        return 1;
-    }
-    return 0;
+    // Each output is complete or not there; a failure is a message and exit 1
+    // once the others have been tried.
+    int status = 0;
+    auto failed = [&status](const char* path, const std::string& why) {
+        std::fprintf(stderr, "tedbox-run: cannot write %s: %s\n", path, why.c_str());
+        status = 1;
+    };
+    std::string why;
+    if (screenshot_path && !write_machine_frame_png(screenshot_path, *machine, &why)) failed(screenshot_path, why);
+    if (wav_path && !write_wav_file(wav_path, host->audio().data(), host->audio().size(), host->audio_rate(), 1, &why))
+        failed(wav_path, why);
+    if (snapshot_out && !freeze_snapshot_file(*machine, *host, snapshot_out, why)) failed(snapshot_out, why);
+    return status;
 }

@@ -9,6 +9,7 @@
 #include "core/roms.h"
 #include "host/files.h"
 #include "host/host.h"
+#include "host/signals.h"
 
 const char kBanner[] =
     "tedbox -- a cycle-exact Commodore Plus/4 emulator";
@@ -111,6 +112,7 @@ void hold_while_paused(Machine& m, Host& host) {
     while (m.run.paused && m.loop_continuation == LoopContinuation::run_slot) {
         host.pause_wait(m);
         frame_end_poll(m, host);
+        signals_request_exit(m);
     }
 }
 
@@ -120,6 +122,8 @@ void machine_frame_end(Machine& m, Host& host) {
     host.frame_end(m);
     joysticks_frame_end(m, host);
     frame_end_poll(m, host);
+    // SIGTERM, SIGINT, SIGHUP: the exit F10 takes.
+    signals_request_exit(m);
     hold_while_paused(m, host);
 }
 
@@ -179,6 +183,9 @@ namespace {
         case LoopContinuation::reset_machine:
             jump_to_reset();
         case LoopContinuation::exit_emulator:
+            // The slice has spent the slot's allowance: a snapshot taken at
+            // the exit must not run any of it again.
+            m.cpu.slot_mode = 0;
             jump_to_exit();
         case LoopContinuation::enter_monitor:
             finish_instruction(m, host);

@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "core/bus.h"
 #include "core/machine.h"
@@ -37,11 +35,10 @@ std::string extension_of(const std::string& path) {
     return ext;
 }
 
-bool read_whole(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), {});
-    return !in.bad();
+// Through the host file layer's checked open: a directory, a FIFO or a
+// device is refused, never waited on.
+bool read_whole(const std::string& path, std::vector<uint8_t>& out, uint32_t max_bytes, std::string& why) {
+    return files_read_host(host_files(), path, out, max_bytes, &why);
 }
 
 std::string hex4(uint32_t v) {
@@ -145,8 +142,9 @@ bool Autostart::begin(Machine& m, Host& host, const std::string& path, Autostart
         std::vector<uint8_t> data;
         const bool p0x = ext != "PRG";
         const size_t header = p0x ? 26 : 0;
-        if (!read_whole(path, data)) {
-            error = path + ": cannot be read";
+        std::string why;
+        if (!read_whole(path, data, kMaxProgramFileBytes, why)) {
+            error = path + ": " + why;
             return false;
         }
         if (data.size() < header + 2 || (p0x && std::memcmp(data.data(), "C64File", 7) != 0)) {
@@ -194,7 +192,13 @@ bool Autostart::begin(Machine& m, Host& host, const std::string& path, Autostart
         kind_ = Kind::tape;
     } else if (ext == "C2F") {
         std::vector<uint8_t> data;
-        if (!read_whole(path, data) || !snapshot_apply(m, host, data.data(), data.size())) {
+        std::string why;
+        // One byte more than a snapshot: a longer file is refused as such.
+        if (!read_whole(path, data, kSnapshotBytes + 1, why)) {
+            error = path + ": " + why;
+            return false;
+        }
+        if (!snapshot_apply(m, host, data.data(), data.size())) {
             error = path + ": not a snapshot tedbox can restore";
             return false;
         }

@@ -7,6 +7,10 @@
 struct Machine;
 struct HostFiles;
 
+// Program files given by host path (tedbox FILE, tedbox-run --load) are read
+// whole; larger ones are refused (a program holds at most 64 KB).
+constexpr uint32_t kMaxProgramFileBytes = 16u << 20;
+
 struct ProgramLoad {
     uint16_t load_address;
     uint16_t end;               // address after the last byte (modulo 64 KB)

@@ -226,18 +226,39 @@ bool snapshot_apply(Machine& m, Host& host, const uint8_t* data, size_t size) {
     return true;
 }
 
-bool snapshot_freeze(Machine& m, Host& host, const char* name) {
+namespace {
+
+// The 8.3 name at the end of a DOS path ("C:\\GAMES\\GAME.C2F" -> "GAME.C2F").
+const char* leaf_name(const char* path) {
+    const char* leaf = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/' || *p == ':') leaf = p + 1;
+    return leaf;
+}
+
+}  // namespace
+
+bool snapshot_freeze(Machine& m, Host& host, const char* name, HostError* why) {
     (void)host;
-    if (!cpu_at_boundary(m.cpu)) return false;
+    HostError failure = HostError::io;
+    auto fail = [&](HostError e) {
+        if (why) *why = e;
+        return false;
+    };
+    if (!cpu_at_boundary(m.cpu)) return fail(failure);
     std::vector<uint8_t> image(kSnapshotBytes);
     snapshot_encode(m, image.data());
+    // Written under a temporary name, then given its own (replacing a file of
+    // that name): a failure leaves no short file, and an older snapshot of
+    // that name as it was.
     HostFiles& hf = host_files();
-    const int handle = files_create(hf, name);
-    if (handle == kNoHandle) return false;
-    const bool written = files_write(hf, handle, image.data(), kSnapshotBytes) == static_cast<int32_t>(kSnapshotBytes);
-    files_close(hf, handle);
-    if (!written) files_delete(hf, name);  // a short file would only be refused later
-    return written;
+    const int handle = files_create_temporary(hf, name);
+    if (handle == kNoHandle) return fail(files_last_error(hf));
+    files_write(hf, handle, image.data(), kSnapshotBytes);  // a failure stays with the handle
+    failure = files_commit(hf, handle, leaf_name(name), true);
+    if (failure != HostError::none) return fail(failure);
+    if (why) *why = HostError::none;
+    return true;
 }
 
 bool snapshot_restore(Machine& m, Host& host, const char* name) {

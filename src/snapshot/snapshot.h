@@ -27,6 +27,7 @@
 
 struct Machine;
 class Host;
+enum class HostError : uint8_t;
 
 constexpr uint16_t kSnapshotVersion = 1;
 constexpr uint32_t kSnapshotBytes = 2 + 18 + 32 + 65534;  // 65,586
@@ -43,9 +44,10 @@ bool snapshot_apply(Machine& m, Host& host, const uint8_t* data, size_t size);
 
 // The file manager's freeze and restore: `name` is the file's DOS name
 // ("GAME.C2F", or a path), reached through host_files(). Freezing creates or
-// overwrites the file; a file that cannot be written completely is removed.
+// replaces the file, complete or not at all: a failure (its cause in `why`)
+// leaves no partial file and an existing one as it was.
 // Both fail (false) while the CPU stands inside an instruction -- the file
 // panel opened by the datasette from a processor-port access -- because the
 // step in progress would overwrite the continuation. Neither shows a message.
-bool snapshot_freeze(Machine& m, Host& host, const char* name);
+bool snapshot_freeze(Machine& m, Host& host, const char* name, HostError* why = nullptr);
 bool snapshot_restore(Machine& m, Host& host, const char* name);

@@ -1,6 +1,5 @@
 #include "host/sdl/sdl_host.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,15 +7,11 @@
 #include "core/machine.h"
 #include "filemanager/filemanager.h"
 #include "host/screenshot.h"
+#include "host/signals.h"
 #include "host/sdl/audio_sdl.h"
 #include "host/sdl/gameport.h"
 
 namespace {
-// SIGINT is the abort key of a terminal: the emulator stops with the
-// "aborted" exit line at the next frame end or front-end wait.
-volatile std::sig_atomic_t g_interrupted = 0;
-void on_sigint(int) { g_interrupted = 1; }
-
 constexpr int kScale = 3;
 // PAL pixels are slightly wider than tall: the TED's 7.094 MHz dot clock
 // against the 14.75 MHz of square pixels, on lines that are each two PAL
@@ -62,7 +57,9 @@ uint32_t now_ms() { return SDL_GetTicks() | 1u; }  // never 0: 0 stands for "not
 
 SdlHost::SdlHost() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    std::signal(SIGINT, on_sigint);
+    // SIGTERM, SIGINT (with the "aborted" exit line) and SIGHUP leave as F10
+    // does, at the next frame end or front-end wait.
+    signals_install();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "tedbox: cannot open a window: %s\n", SDL_GetError());
         return;
@@ -248,21 +245,15 @@ void SdlHost::frame_end(Machine& m) {
     // While the warp runs most frames are only emulated, not shown.
     if (!warp_active(m) || now_ms() - presented_ms_ >= kWarpPresentMs) present_frame(m);
     pump_events(m);
-    if (g_interrupted) {
-        m.aborted = true;
-        jump_to_exit();
-    }
-    // Closing the window leaves the emulator as F10 does.
+    // Closing the window leaves the emulator as F10 does (and a signal, which
+    // the frame end looks at next).
     if (quit_) m.loop_continuation = LoopContinuation::exit_emulator;
     take_drops(m);
 }
 
 void SdlHost::pause_wait(Machine& m) {
     pump_events(m);
-    if (g_interrupted) {
-        m.aborted = true;
-        jump_to_exit();
-    }
+    if (signals_request_exit(m)) return;
     if (quit_) m.loop_continuation = LoopContinuation::exit_emulator;
     take_drops(m);
     // No tick runs: the budget stays, tick_count stays, the sound device
@@ -274,10 +265,8 @@ void SdlHost::pause_wait(Machine& m) {
 
 void SdlHost::idle(Machine& m) {
     pump_events(m);
-    if (g_interrupted) {
-        m.aborted = true;
-        jump_to_exit();
-    }
+    // A waiting front end leaves with the machine on a signal.
+    if (signals_request_exit(m)) jump_to_exit();
     if (quit_) jump_to_exit();
     take_drops(m);
     serve_quit_request(m, *this);
