@@ -151,11 +151,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     drive_shutdown(m);
     files_close_all(host_files());
-    // The drive never changes the size of a whole image.
-    if ((data[0] & 3) != 2) {
-        std::error_code ec;
-        const auto after = std::filesystem::file_size(path, ec);
-        if (ec || after != img.size()) std::abort();
-    }
+    // The drive never changes the size of an image: a write beyond the end
+    // of a short one fails instead of growing it.
+    std::error_code ec;
+    const auto after = std::filesystem::file_size(path, ec);
+    if (ec || after != img.size()) std::abort();
     return 0;
 }
