@@ -149,6 +149,10 @@ void sound_silence(Machine& m, Host& host);
 
 // One tick of the host timer.
 void timer_tick(Machine& m, Host& host);
+// Ticks due after `elapsed` counts of a host clock that counts
+// counts_per_second: elapsed x 886,724 / (24 x counts_per_second), rounded
+// down. A paced host runs that many ticks since its clock started.
+uint64_t timer_ticks_due(uint64_t elapsed, uint64_t counts_per_second);
 
 // TED voices: run them up to the slot now (m.cycle_count), recording level
 // changes. The register writes and the timer tick call it; the counters are

@@ -125,6 +125,12 @@ uint16_t voice2_frequency(const Machine& m) {
     return static_cast<uint16_t>((m.ted.reg[kRegVoice2High] & 3) << 8 | m.ted.reg[kRegVoice2Low]);
 }
 
+uint64_t timer_ticks_due(uint64_t elapsed, uint64_t counts_per_second) {
+    if (counts_per_second == 0) return 0;
+    const unsigned __int128 num = static_cast<unsigned __int128>(elapsed) * kMachineSlotsPerSecond;
+    return static_cast<uint64_t>(num / (static_cast<unsigned __int128>(counts_per_second) * kSlotsPerTickAtFullSpeed));
+}
+
 void timer_tick(Machine& m, Host& host) {
     if (!m.frontend_active) ++m.tick_count;
 

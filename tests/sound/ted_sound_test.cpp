@@ -374,3 +374,61 @@ TEST(TedSnapshot, ModeThreeRestoresAsTed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A host paced by a clock as the desktop's is: the ticks due by the clock,
+// one per empty budget, and a millisecond's sleep when none is due. The
+// clock is a fake one that counts `counts_per_second`.
+class PacedHost : public HeadlessHost {
+public:
+    PacedHost(uint64_t counts_per_second, double run_seconds)
+        : rate_(counts_per_second), end_(static_cast<uint64_t>(run_seconds * counts_per_second)) {}
+    void wait_for_budget(Machine& m) override {
+        for (;;) {
+            const uint64_t due = timer_ticks_due(now_, rate_);
+            while (done_ < due && m.slot_budget == 0) {
+                ++done_;
+                timer_tick(m, *this);
+            }
+            if (m.slot_budget != 0) return;
+            now_ += rate_ / 1000;
+        }
+    }
+    void frame_end(Machine& m) override {
+        HeadlessHost::frame_end(m);
+        if (now_ >= end_) m.loop_continuation = LoopContinuation::exit_emulator;
+        else ++frames_;
+    }
+    uint32_t frames_in_time() const { return frames_; }
+
+private:
+    uint64_t rate_, end_, now_ = 0, done_ = 0;
+    uint32_t frames_ = 0;
+};
+
+TEST(Pacing, TicksDueByTheClock) {
+    // 886,724 / 24 = 36,946.83 ticks a second, on any clock rate.
+    EXPECT_EQ(timer_ticks_due(10'000'000'000ull, 1'000'000'000ull), 369468u);
+    EXPECT_EQ(timer_ticks_due(3'579'545ull * 10, 3'579'545ull), 369468u);
+    EXPECT_EQ(timer_ticks_due(24'000ull, 886'724'000ull), 1u);  // 24 slots' time
+    EXPECT_EQ(timer_ticks_due(23'999ull, 886'724'000ull), 0u);
+    // Hours of a nanosecond clock do not overflow.
+    EXPECT_EQ(timer_ticks_due(36'000'000'000'000ull, 1'000'000'000ull), 36000ull * 886724 / 24);
+}
+
+TEST(Pacing, TenSecondsPacedAreFortyNineAndEightySixHundredthsFramesASecond) {
+    // The machine runs 886,724 slots a second: 17,784 a frame, 49.86 frames.
+    for (uint64_t clock_rate : {1'000'000'000ull, 3'579'545ull}) {
+        auto m = std::make_unique<Machine>();
+        PacedHost host(clock_rate, 10.0);
+        machine_power_on(*m);
+        machine_start(*m, host);
+        machine_run(*m, host);
+        const double rate = host.frames_in_time() / 10.0;
+        EXPECT_NEAR(rate / (886724.0 / (312 * 57)), 1.0, 0.002) << rate << " at " << clock_rate;
+        EXPECT_NEAR(rate, 49.86, 0.1);
+    }
+}
+
+}  // namespace

@@ -85,7 +85,6 @@ SdlHost::SdlHost() {
     display_palette_rgb(rgb);
     for (int i = 0; i < 256; ++i)
         palette_[i] = 0xFF000000u | rgb[i][0] << 16 | rgb[i][1] << 8 | rgb[i][2];
-    counts_per_tick_ = static_cast<double>(SDL_GetPerformanceFrequency()) / kTickRateHz;
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     if (const char* drop = SDL_getenv("TEDBOX_TEST_DROP")) {
         test_drop_ = drop;
@@ -114,7 +113,7 @@ void SdlHost::run_due_ticks(Machine& m) {
         clock_start_ = now;
         ticks_done_ = 0;
     }
-    uint64_t due = static_cast<uint64_t>(static_cast<double>(now - clock_start_) / counts_per_tick_);
+    uint64_t due = timer_ticks_due(now - clock_start_, SDL_GetPerformanceFrequency());
     if (due > ticks_done_ + kMaxBacklogTicks) ticks_done_ = due - kMaxBacklogTicks;
     // A due tick runs only while the budget is empty, so each one lands
     // after its own slots as the timer interrupt would (the speaker line and

@@ -82,7 +82,6 @@ private:
     uint32_t palette_[256] = {};
     uint64_t clock_start_ = 0;      // performance counter at the first tick
     uint64_t ticks_done_ = 0;       // timer ticks delivered since clock_start_
-    double counts_per_tick_ = 0;
     bool quit_ = false;
     bool full_screen_ = false;
     bool pointer_shown_ = true;
