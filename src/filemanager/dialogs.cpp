@@ -450,6 +450,36 @@ void ask_joysticks(Machine& m, Host& host) {
     }
 }
 
+bool ask_replace(Machine& m, Host& host, const std::string& name) {
+    TextScreen& ts = host.text;
+    // The question centred over the YES NO box, as in the delete dialog.
+    const std::string text = name + " EXISTS. REPLACE IT? ";
+    const int width = static_cast<int>(text.size());
+    draw_box(ts, 3, 32 - (width + 3) / 2, width, 1, text.c_str());
+    draw_box(ts, 5, 27, 8, 1, "YES NO  ");
+    constexpr Option kOptions[] = {{29, 31, 28, 31}, {33, 35, 33, 36}};
+    return choose(m, host, kOptions, 2, 1) == 0;
+}
+
+void show_message(Machine& m, Host& host, const std::string& text) {
+    const std::string line = text.substr(0, kTextCols - 6) + " ";
+    const int width = static_cast<int>(line.size());
+    const char* lines[] = {line.c_str()};
+    show_text_box(m, host, 7, (kTextCols - (width + 3)) / 2, width, lines, 1);
+}
+
+const char* failure_reason(HostError e, FailedOp op) {
+    switch (e) {
+    case HostError::disk_full: return "DISK FULL";
+    case HostError::read_only:
+        return op == FailedOp::write ? "WRITE-PROTECTED" : op == FailedOp::remove ? "READ-ONLY FILE" : "NO PERMISSION";
+    case HostError::exists: return "THE NAME IS TAKEN";
+    case HostError::none:
+    case HostError::io: break;
+    }
+    return op == FailedOp::write ? "WRITE ERROR" : op == FailedOp::remove ? "HOST ERROR" : "CANNOT BE READ";
+}
+
 void show_overflow_message(Machine& m, Host& host) {
     static const char* const kLine[] = {"DIRECTORY OVERFLOWED - SOME ENTRIES MISSED!"};
     show_text_box(m, host, 7, 10, 44, kLine, 1);

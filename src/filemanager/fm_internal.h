@@ -2,8 +2,10 @@
 // actions and the image browser, shared by its files.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "core/machine.h"
+#include "host/files.h"
 #include "host/host.h"
 
 namespace fm {
@@ -102,6 +104,10 @@ void ask_joysticks(Machine& m, Host& host);
 bool ask_delete(Machine& m, Host& host);
 // '*', '8' or '9', or 0 when cancelled.
 char ask_device(Machine& m, Host& host);
+// F5's question before a new medium replaces the file `name`: true for YES.
+bool ask_replace(Machine& m, Host& host, const std::string& name);
+// A one-line message box over the screen as it stands; waits for a key or a click.
+void show_message(Machine& m, Host& host, const std::string& text);
 void show_overflow_message(Machine& m, Host& host);
 void show_tape_request_message(Machine& m, Host& host);
 
@@ -127,6 +133,13 @@ void draw_panel(Machine& m, Host& host);
 void full_redraw(Machine& m, Host& host);
 // The directory read again, the window kept inside it, a full redraw.
 void reread_and_redraw(Machine& m, Host& host);
+// After a failed action: the panel read again and drawn, the message box
+// over it, and the panel again once it is answered.
+void report_failure(Machine& m, Host& host, const std::string& text);
+// The cause of a failure as a message box says it, for a write (create,
+// save), a delete, or a read (open, enter).
+enum class FailedOp : uint8_t { write, remove, read };
+const char* failure_reason(HostError e, FailedOp op);
 void update_pc_dir_unit(Machine& m);
 
 // --- Actions (F2, F4, F5, F7, F8) ---

@@ -226,7 +226,14 @@ Next enter_directory(Machine& m, Host& host, const DirEntry& row) {
     // Relative to the current directory, which current_path names: the same
     // directory, without the argument growing past the path limit near it.
     const std::string path = up ? ".." : row_component(row);
-    files_change_directory(host_files(), path.c_str());
+    HostFiles& hf = host_files();
+    std::string failure;
+    if (!files_change_directory(hf, path.c_str())) {
+        // The DOS path limit, or the host's refusal.
+        const bool too_deep = !up && t.current_path_length + path.size() + 1 > kMaxPathBytes;
+        failure = "CANNOT ENTER " + path + ": " +
+                  (too_deep ? "PATH TOO LONG" : failure_reason(files_last_error(hf), FailedOp::read));
+    }
     read_directory(m);
     bool placed = false;
     if (up && fm.left_path_length > t.current_path_length &&
@@ -240,6 +247,12 @@ Next enter_directory(Machine& m, Host& host, const DirEntry& row) {
             fm.panel.top = static_cast<uint16_t>(i - fm.panel.row);
             placed = true;
         }
+    }
+    if (!failure.empty()) {
+        // The directory stays, and so does the highlight.
+        clamp_window(fm.panel, t.count);
+        report_failure(m, host, failure);
+        return Next::stay;
     }
     if (!placed) place_after_drive_change(m);
     full_redraw(m, host);
@@ -302,7 +315,11 @@ Next enter_file(Machine& m, Host& host, const DirEntry& row) {
     HostFiles& hf = host_files();
     int file = files_open(hf, name, OpenMode::read_write);
     if (file == kNoHandle) file = files_open(hf, name, OpenMode::read_only);
-    if (file == kNoHandle) return Next::stay;
+    if (file == kNoHandle) {
+        report_failure(m, host,
+                       std::string("CANNOT OPEN ") + name + ": " + failure_reason(files_last_error(hf), FailedOp::read));
+        return Next::stay;
+    }
     return kEnterActions[type](m, host, row, name, file);
 }
 
@@ -437,6 +454,12 @@ void full_redraw(Machine& m, Host& host) {
 void reread_and_redraw(Machine& m, Host& host) {
     read_directory(m);
     clamp_window(m.file_manager.panel, m.directory_table.count);
+    full_redraw(m, host);
+}
+
+void report_failure(Machine& m, Host& host, const std::string& text) {
+    reread_and_redraw(m, host);
+    show_message(m, host, text);
     full_redraw(m, host);
 }
 
