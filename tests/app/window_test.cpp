@@ -126,6 +126,20 @@ protected:
         return status;
     }
     bool running() const { return tedbox_ && kill(tedbox_, 0) == 0; }
+    // The tedbox process itself: the started shell or one of its descendants.
+    pid_t tedbox_process() const {
+        std::vector<pid_t> todo = {tedbox_};
+        while (!todo.empty()) {
+            const pid_t pid = todo.back();
+            todo.pop_back();
+            std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+            std::string name;
+            if (std::getline(comm, name) && name == "tedbox") return pid;
+            std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+            for (pid_t child; children >> child;) todo.push_back(child);
+        }
+        return 0;
+    }
 
     std::string window_;
 };
@@ -202,6 +216,24 @@ TEST_F(Window, ADiskDroppedOnTheFileManagerIsAttachedAndNothingRuns) {
     EXPECT_FALSE(wait_for_file("X", 1)) << "the SAVE went to the PC files";
     EXPECT_FALSE(wait_for_file("OUT", 1)) << "the disk's program ran";
     xdo("key F10");
+}
+
+// SIGTERM while the file manager waits for a key, SIGHUP while the machine
+// runs: tedbox leaves as F10 leaves it, with the exit line.
+TEST_F(Window, TerminationSignalsLeaveAsF10Does) {
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        start("");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the boot
+        if (sig == SIGTERM) xdo("key F12");
+        const pid_t pid = tedbox_process();
+        ASSERT_GT(pid, 0);
+        kill(pid, sig);
+        std::string out;
+        wait_exit(out);
+        EXPECT_NE(kill(pid, 0), 0) << "still running";
+        EXPECT_NE(out.find("Emulation's finished, average frame rate -- "), std::string::npos) << out;
+    }
 }
 
 TEST_F(Window, WithoutADisplayTedboxSaysWhyAndExits) {
