@@ -51,15 +51,19 @@ inline uint8_t pull(Bus& b) {
 // (irq_marker == self) came too late and waits for the end of the next
 // instruction. `i_flag` is the I flag the poll saw: P as the instruction
 // leaves it, except after CLI, SEI and PLP, which change I in their last
-// cycle, after the poll. The marker is cleared at every instruction end, so
-// it only ever tells about the instruction in progress.
+// cycle, after the poll. While the line is high the marker is cleared at
+// every instruction end, so it only ever tells about the instruction in
+// progress; while it is low the marker does not matter, and the line going
+// low records it afresh.
 template <class Bus, StepId self>
 inline void end_of_instruction(Bus& b, uint8_t i_flag) {
     CpuCore& c = b.cpu;
+    c.next_step = kStepFetchOpcode;
+    if (!CpuBus<Bus>::irq_line(b)) [[likely]]
+        return;
     const bool fired_before_last_cycle = c.irq_marker == self;
     c.irq_marker = kNoStep;
-    c.next_step = (i_flag || fired_before_last_cycle || !CpuBus<Bus>::irq_line(b)) ? kStepFetchOpcode
-                                                                                    : kStepIrqFirst;
+    if (!i_flag && !fired_before_last_cycle) c.next_step = kStepIrqFirst;
 }
 
 template <class Bus, StepId self>

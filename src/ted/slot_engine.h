@@ -92,7 +92,7 @@ inline uint8_t* full_line(Machine& m, uint16_t beamy) {
 }
 
 // A slot outside the frame: its border colour into the full picture.
-[[gnu::noinline]] inline void full_border_slot(Machine& m, uint8_t cell) {
+[[gnu::always_inline]] inline void full_border_slot(Machine& m, uint8_t cell) {
     if (cell == kNoFullCell) return;  // HPOS 57-63 have no place in it
     store8(full_line(m, m.ted.BEAMY) + 8 * cell, m.ted.border_word);
 }

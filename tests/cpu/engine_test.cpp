@@ -272,7 +272,7 @@ TEST(Interrupt, TheIFlagThePollSawDecides) {
     }
 }
 
-TEST(Interrupt, MarkerIsClearedAtEveryInstructionEnd) {
+TEST(Interrupt, MarkerIsClearedAtEveryInstructionEndWhileTheLineIsHigh) {
     auto b = irq_program();
     b->cpu.P = 0x34;
     flat_run_step(*b);
