@@ -91,6 +91,18 @@ void read_every_file(Bus& bus, const Machine& m) {
     }
 }
 
+// RENAMED holds what NEW was given, when every step said 00, OK and it
+// reads without an error.
+void check_written(Bus& bus, bool written, const std::string& expected) {
+    std::string back;
+    bus.open(2, "RENAMED,S,R");
+    const bool opened = bus.status() == 0;
+    bus.read(2, 2000, &back);
+    const bool read = bus.status() == 0;
+    bus.close(2);
+    if (written && opened && read && back != expected) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -122,7 +134,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         d64_read_snapshot(m, m.drives[0].image.file);
         read_every_file(bus, m);
 
+        // A file written and renamed, each reported as done, reads back as
+        // written (here, and after the commands below): whatever the image
+        // held before, the drive must not report a lost or mixed-up write as
+        // a success. Images take no appends and no copies (75, CMD NOT
+        // SUPPORTED): the bytes appended count only where the drive says it
+        // took them.
+        bool written = bus.status() <= 1;  // the listing leaves 00 (or 01)
         bus.open(1, "NEW,S,W");
+        written = bus.status() == 0 && written;
         bus.write(1, std::string(600, 'x'));
         if (both) {
             other.open(1, "OTHER,P,W");
@@ -130,12 +150,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             other.close(1);
         }
         bus.close(1);
-        bus.status();
+        written = bus.status() == 0 && written;
         bus.open(3, "NEW,S,A");
+        const bool appended = bus.status() == 0;
         bus.write(3, "more");
         bus.close(3);
-        bus.command("C:COPY=NEW");
-        bus.command("R:RENAMED=COPY");
+        if (appended) written = bus.status() == 0 && written;
+        const std::string expected = std::string(600, 'x') + (appended ? "more" : "");
+        // As OPEN names: an error left on channel 15 keeps later commands
+        // sent as data from running until it is opened again.
+        bus.open(15, "C:COPY=NEW");
+        bus.status();
+        bus.open(15, "R:RENAMED=NEW");
+        written = bus.status() == 0 && written;
+        check_written(bus, written, expected);
         bus.command("S:NEW");
         bus.open(4, "#");
         bus.command("U1 4 0 18 1");
@@ -146,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bus.command("V");
         bus.status();
         bus.load("$", kListingLimit);
-        bus.load("RENAMED", kFileReadLimit);
+        check_written(bus, written, expected);
         d64_read_snapshot(m, m.drives[0].image.file);
     }
     drive_shutdown(m);
