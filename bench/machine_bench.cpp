@@ -3,8 +3,12 @@
 // virtual clock (which also runs the sound subsystem's timer tick every 24
 // slots). The loop is the main loop's own (run_frames). The workload keeps a text screen with bad lines busy and takes a
 // raster interrupt twice per frame and a timer interrupt about twice.
-// Figures: emulated slots per second and the real-time factor
-// (894,886 slots = one emulated second).
+// Figures: emulated slots per second and the real-time factor (886,724
+// slots = one emulated second) with the sound off (mode none, nothing
+// rendered), and the real-time factor with the TED's voices playing a tone
+// and a noise, rendered at 48 kHz as the desktop renders them, and what the
+// sound costs.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +19,7 @@
 #include "core/bus.h"
 #include "core/loop.h"
 #include "core/machine.h"
+#include "host/audio_render.h"
 #include "host/headless/headless_host.h"
 
 namespace {
@@ -78,8 +83,32 @@ void load_workload(Machine& m) {
     machine_reset(m);
 }
 
+// The desktop's sound path without a device: every tick rendered, the
+// samples dropped.
+class RenderingHost : public HeadlessHost {
+public:
+    void wait_for_budget(Machine& m) override {
+        timer_tick(m, *this);
+        int16_t samples[AudioRender::kMaxSamplesPerCall];
+        render_.tick(m, samples);
+    }
+    void opl_write(uint8_t reg, uint8_t value) override { render_.opl_write(reg, value); }
+
+private:
+    AudioRender render_{AudioRender::kDefaultRate, 32};  // batched as the SDL host renders
+};
+
+// Voice 1 at F = 1000 (4,618 Hz), voice 2 noise at F = 900, volume 8.
+void play_tone_and_noise(Machine& m) {
+    write_byte(m, 0xFF0E, 1000 & 0xFF);
+    write_byte(m, 0xFF12, static_cast<uint8_t>((read_byte(m, 0xFF12) & 0xFC) | 1000 >> 8));
+    write_byte(m, 0xFF0F, 900 & 0xFF);
+    write_byte(m, 0xFF10, static_cast<uint8_t>((read_byte(m, 0xFF10) & 0xFC) | 900 >> 8));
+    write_byte(m, 0xFF11, 0x58);
+}
+
 // Runs `frames` frames as the main loop does; returns emulated slots per second.
-double measure_frames(Machine& m, HeadlessHost& host, uint32_t frames) {
+double measure_frames(Machine& m, Host& host, uint32_t frames) {
     const uint32_t slots0 = m.cycle_count;
     const auto start = std::chrono::steady_clock::now();
     run_frames(m, host, frames);
@@ -90,27 +119,42 @@ double measure_frames(Machine& m, HeadlessHost& host, uint32_t frames) {
 
 }  // namespace
 
+// A machine running the workload on a host, warmed up.
+struct Rig {
+    std::unique_ptr<Machine> m = std::make_unique<Machine>();
+    Host& host;
+    Rig(Host& h, uint8_t sound_mode, bool playing) : host(h) {
+        machine_power_on(*m);
+        sound_switch_mode(*m, host, sound_mode);
+        load_workload(*m);
+        if (playing) play_tone_and_noise(*m);
+        measure_frames(*m, host, 200);  // warm up; the program is set up after the first frame
+    }
+    bool ran() const { return m->mem.ram[0x0400] != 0; }
+};
+
 int main(int argc, char** argv) {
     // An optional frame count per measurement (default 1500, 30 emulated
     // seconds): short runs for profilers.
     const uint32_t frames = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 1500;
-    auto m = std::make_unique<Machine>();
-    machine_power_on(*m);
-    load_workload(*m);
-    HeadlessHost host;
-
-    measure_frames(*m, host, 200);  // warm up; the program is set up after the first frame
-    if (m->mem.ram[0x0400] == 0) {
+    HeadlessHost quiet;
+    Rig off_rig(quiet, kSoundModeNone, false);
+    RenderingHost rendering;
+    Rig ted_rig(rendering, kSoundModeTed, true);
+    if (!off_rig.ran() || !ted_rig.ran()) {
         std::fprintf(stderr, "machine_bench: the workload's interrupts did not run\n");
         return 1;
     }
-    // The best of six: on a shared machine a neighbour's load only ever slows a run down.
-    double best = 0;
-    for (int i = 0; i < 6; ++i) {
-        const double rate = measure_frames(*m, host, frames);
-        if (rate > best) best = rate;
+    // The best of eight runs each, the two taking turns: on a shared machine
+    // a neighbour's load only ever slows a run down, and both see it alike.
+    double off = 0, ted = 0;
+    for (int i = 0; i < 8; ++i) {
+        off = std::max(off, measure_frames(*off_rig.m, quiet, frames));
+        ted = std::max(ted, measure_frames(*ted_rig.m, rendering, frames));
     }
-    std::printf("machine_slots_per_second %.3e\n", best);
-    std::printf("machine_realtime_factor %.1f\n", best / kSlotsPerSecond);
+    std::printf("machine_slots_per_second %.3e\n", off);
+    std::printf("machine_realtime_factor %.1f\n", off / kMachineSlotsPerSecond);
+    std::printf("machine_realtime_factor_ted_sound %.1f\n", ted / kMachineSlotsPerSecond);
+    std::printf("ted_sound_cost_percent %.1f\n", 100.0 * (off / ted - 1.0));
     return 0;
 }

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "core/machine.h"
 #include "sound/sound.h"
 
 namespace {
@@ -93,7 +95,8 @@ const StepTable& step_table() {
 
 }  // namespace
 
-AudioRender::AudioRender(int rate) : rate_(std::clamp(rate, 8000, kMaxRate)) {
+AudioRender::AudioRender(int rate, int batch_ticks)
+    : rate_(std::clamp(rate, 8000, kMaxRate)), batch_ticks_(std::clamp(batch_ticks, 1, kMaxBatchTicks)) {
     tick_units_ = static_cast<int64_t>(kSlotsPerTickAtFullSpeed) * rate_;
     until_next_ = 0;
     sample_units_ = kSampleUnits;
@@ -131,14 +134,25 @@ void AudioRender::add_ted_step(double position, double delta) {
     const double phase = (p - i0) * kStepPhases;
     const int ph = std::min(static_cast<int>(phase), kStepPhases - 1);
     const float w = static_cast<float>(phase - ph);
-    const auto& a = step_table()[ph];
-    const auto& b = step_table()[ph + 1];
+    const float* a = step_table()[ph].data();
+    const float* b = step_table()[ph + 1].data();
     const float d = static_cast<float>(delta);
-    uint32_t k = acc_pos_ + static_cast<uint32_t>(i0 - kStepDelay + 1);
-    for (int j = 0; j < kStepTaps; ++j, ++k) acc_[k & (kAccSize - 1)] += d * (a[j] + w * (b[j] - a[j]));
+    float* dst = acc_ + acc_pos_ + (i0 - kStepDelay + 1);
+    // Eight taps at a time (the compiler's vector extension; plain SIMD
+    // where the target has it).
+    using Taps = float __attribute__((vector_size(32)));
+    static_assert(kStepTaps % 8 == 0);
+    for (int j = 0; j < kStepTaps; j += 8) {
+        Taps va, vb, vd;
+        std::memcpy(&va, a + j, sizeof va);
+        std::memcpy(&vb, b + j, sizeof vb);
+        std::memcpy(&vd, dst + j, sizeof vd);
+        vd += d * (va + w * (vb - va));
+        std::memcpy(dst + j, &vd, sizeof vd);
+    }
 }
 
-void AudioRender::take_ted_steps(const SoundState& sound) {
+void AudioRender::take_ted_steps(const SoundState& sound, int64_t span_units) {
     const TedSoundState& t = sound.ted;
     if (!ted_started_) {
         // Start from the level of now: the steps before this render are past.
@@ -155,14 +169,15 @@ void AudioRender::take_ted_steps(const SoundState& sound) {
         ted_last_level_ = t.level;
         return;
     }
-    // The slots since the last tick are spread over this one.
-    const int64_t span = static_cast<int32_t>(t.tick_end_slot - t.tick_start_slot);
+    // The slots paid for by the pending ticks are spread over their time.
+    const int64_t span = std::max<int64_t>(pending_slots_, 0);
+    const uint32_t start = t.tick_end_slot - static_cast<uint32_t>(span);
     for (; ted_steps_read_ != t.steps_written; ++ted_steps_read_) {
         const TedStep& step = t.steps[ted_steps_read_ & (kTedStepRing - 1)];
-        // The level starts with its slot, the (offset + 1)th of the tick.
-        int64_t offset = static_cast<int32_t>(step.slot - t.tick_start_slot) - 1;
-        offset = std::clamp<int64_t>(offset, 0, std::max<int64_t>(span, 0));
-        const double units = span > 0 ? static_cast<double>(offset) * tick_units_ / span : 0.0;
+        // The level starts with its slot, the (offset + 1)th of the span.
+        int64_t offset = static_cast<int32_t>(step.slot - start) - 1;
+        offset = std::clamp<int64_t>(offset, 0, span);
+        const double units = span > 0 ? static_cast<double>(offset) * static_cast<double>(span_units) / span : 0.0;
         const double position = (units - static_cast<double>(until_next_)) / static_cast<double>(sample_units_);
         add_ted_step(std::max(position, -1.0), step.level - ted_last_level_);
         ted_last_level_ = step.level;
@@ -170,35 +185,64 @@ void AudioRender::take_ted_steps(const SoundState& sound) {
 }
 
 double AudioRender::next_ted_sample() {
-    float& slot = acc_[acc_pos_ & (kAccSize - 1)];
-    ted_level_ += slot;
-    slot = 0;
-    ++acc_pos_;
+    ted_level_ += acc_[acc_pos_];
+    acc_[acc_pos_] = 0;
+    if (++acc_pos_ > kAccSize - kAccAhead) {
+        std::copy(acc_ + acc_pos_, acc_ + kAccSize, acc_);
+        std::fill(acc_ + (kAccSize - acc_pos_), acc_ + kAccSize, 0.0f);
+        acc_pos_ = 0;
+    }
     const double y = ted_level_ - ted_hp_x1_ + ted_hp_r_ * ted_hp_y1_;
     ted_hp_x1_ = ted_level_;
     ted_hp_y1_ = y;
     return y * kTedGain;
 }
 
-int AudioRender::tick(const SoundState& sound, int16_t* out) {
-    // Speaker model for this tick.
-    double x = sound.speaker_out ? 1.0 : 0.0;
-    double hp = x - hp_x1_ + hp_r_ * hp_y1_;
+void AudioRender::run_speaker_model(bool on) {
+    const double x = on ? 1.0 : 0.0;
+    const double hp = x - hp_x1_ + hp_r_ * hp_y1_;
     hp_x1_ = x;
     hp_y1_ = hp;
-    double lp = lp_b0_ * hp + lp_z1_;
+    const double lp = lp_b0_ * hp + lp_z1_;
     lp_z1_ = lp_b1_ * hp - lp_a1_ * lp + lp_z2_;
     lp_z2_ = lp_b2_ * hp - lp_a2_ * lp;
     prev_ = cur_;
     cur_ = lp;
+    // Off and died away (far below one output step): at rest until the line
+    // comes on again.
+    constexpr double kRest = 1e-7;
+    if (!on && std::abs(hp) < kRest && std::abs(lp) < kRest && std::abs(prev_) < kRest &&
+        std::abs(lp_z1_) < kRest && std::abs(lp_z2_) < kRest) {
+        hp_x1_ = hp_y1_ = lp_z1_ = lp_z2_ = prev_ = cur_ = 0;
+        speaker_idle_ = true;
+    }
+}
 
-    take_ted_steps(sound);
+int AudioRender::tick(Machine& m, int16_t* out) {
+    const SoundState& sound = m.sound;
+    pending_slots_ += static_cast<int32_t>(sound.ted.tick_end_slot - sound.ted.tick_start_slot);
+    ++pending_ticks_;
+    // The speaker model and the chip run tick by tick; without them the
+    // output waits for the batch to fill.
+    const bool speaker_runs = sound.speaker_out || !speaker_idle_;
+    if (!speaker_runs && !opl_ && pending_ticks_ < batch_ticks_) return 0;
+    if (speaker_runs) {
+        // The ticks before this one had the model at rest (level 0).
+        speaker_idle_ = false;
+        run_speaker_model(sound.speaker_out);
+    }
 
-    // Output samples within this tick, the speaker interpolated between the
-    // model's values at its start and its end.
+    ted_sound_advance(m);
+    const int64_t span_units = pending_ticks_ * tick_units_;
+    take_ted_steps(sound, span_units);
+
+    // Output samples within the pending ticks, the speaker interpolated
+    // between the model's values at the start and the end of the last.
+    const int64_t last_start = span_units - tick_units_;
     int n = 0;
-    while (until_next_ <= tick_units_ && n < kMaxSamplesPerTick) {
-        double frac = static_cast<double>(until_next_) / static_cast<double>(tick_units_);
+    while (until_next_ <= span_units && n < kMaxSamplesPerCall) {
+        const double frac =
+            static_cast<double>(std::max<int64_t>(until_next_ - last_start, 0)) / static_cast<double>(tick_units_);
         double v = (prev_ + (cur_ - prev_) * frac) * kSpeakerGain;
         v += next_ted_sample();
         if (opl_) {
@@ -209,6 +253,8 @@ int AudioRender::tick(const SoundState& sound, int16_t* out) {
         out[n++] = clamp16(v);
         until_next_ += sample_units_;
     }
-    until_next_ -= tick_units_;
+    until_next_ -= span_units;
+    pending_ticks_ = 0;
+    pending_slots_ = 0;
     return n;
 }

@@ -3,11 +3,17 @@
 // In:  per timer tick the machine's sound state after the tick: the speaker
 //      level the tick left (speaker_out), the TED voices' level steps with
 //      their slots (ted), and the OPL2 register writes that came before it.
-// Out: the PCM samples that fall within the tick (at most kMaxSamplesPerTick).
+// Out: the PCM samples that fall within the tick, or within the last few
+//      ticks when the render batches them (at most kMaxSamplesPerCall).
 //
 // A tick stands for 24 / 886,724 s (the timer's rate at real speed); the
 // slots run between two ticks are spread over the tick, so at 100 % the
 // TED voices' steps land at 886,724 slots a second.
+//
+// While the speaker and the FM chip are quiet, a render made with a batch of
+// n ticks works once every n ticks (the TED voices' steps keep their times;
+// the output comes in bursts, for a device queue); a batch of 1 renders
+// every tick (captures).
 //
 // TED voices: each level step is placed at its exact time as a band-limited
 // step (a windowed-sinc step of 32 taps, cut off at 0.43 of the output
@@ -26,15 +32,17 @@
 #include <memory>
 
 class CNemuopl;
+struct Machine;
 struct SoundState;
 
 class AudioRender {
 public:
     static constexpr int kDefaultRate = 48000;
     static constexpr int kMaxRate = 96000;
-    static constexpr int kMaxSamplesPerTick = 4;
+    static constexpr int kMaxBatchTicks = 32;
+    static constexpr int kMaxSamplesPerCall = 4 * kMaxBatchTicks;
 
-    explicit AudioRender(int rate = kDefaultRate);
+    explicit AudioRender(int rate = kDefaultRate, int batch_ticks = 1);
     ~AudioRender();
     AudioRender(const AudioRender&) = delete;
     AudioRender& operator=(const AudioRender&) = delete;
@@ -46,29 +54,38 @@ public:
     void set_speed(double factor);
     // An OPL2 register write; takes effect from the next tick on.
     void opl_write(uint8_t reg, uint8_t value);
-    // One timer tick, just after timer_tick: renders the sound state's
-    // speaker line and TED steps. Writes the samples that fall within the
-    // tick to out and returns how many (0 to kMaxSamplesPerTick).
-    int tick(const SoundState& sound, int16_t* out);
+    // One timer tick, just after timer_tick: renders the speaker line the
+    // tick left and the TED voices' steps (running the voices up to now).
+    // Writes the samples that fall within the tick, or the batch it ends,
+    // to out and returns how many (0 to kMaxSamplesPerCall).
+    int tick(Machine& m, int16_t* out);
 
     // Band-limited steps: taps per step and the delay they add (samples).
     static constexpr int kStepTaps = 32;
     static constexpr int kStepDelay = kStepTaps / 2;
 
 private:
-    void take_ted_steps(const SoundState& sound);
+    void run_speaker_model(bool on);
+    void take_ted_steps(const SoundState& sound, int64_t span_units);
     void add_ted_step(double position, double delta);
     double next_ted_sample();
 
     int rate_;
+    int batch_ticks_;
+    int pending_ticks_ = 0;     // ticks since the last output
+    int64_t pending_slots_ = 0; // the slots they paid for
     int64_t tick_units_;        // one tick in units of 1 / (886,724 x rate) s
     int64_t until_next_;        // from the start of this tick to the next output sample
     int64_t sample_units_;      // one output sample, nominally 886,724 units
     // TED voices: the steps' derivative ahead of the output, its running
     // sum (the band-limited level), the DC blocker
-    static constexpr int kAccSize = 64;  // a power of two above kStepTaps + a tick's samples
+    // The steps of a tick reach at most kAccAhead samples ahead; the window
+    // moves back to the start of the buffer when it nears the end, so that
+    // a step is added in one straight run.
+    static constexpr int kAccAhead = kMaxSamplesPerCall + 2 * kStepTaps;
+    static constexpr int kAccSize = 512;
     float acc_[kAccSize] = {};
-    uint32_t acc_pos_ = 0;      // the next output sample's place in acc_
+    int acc_pos_ = 0;           // the next output sample's place in acc_
     double ted_level_ = 0;      // band-limited level, in level units
     double ted_hp_r_;
     double ted_hp_x1_ = 0, ted_hp_y1_ = 0;
@@ -81,5 +98,6 @@ private:
     double lp_b0_, lp_b1_, lp_b2_, lp_a1_, lp_a2_;
     double lp_z1_ = 0, lp_z2_ = 0;
     double prev_ = 0, cur_ = 0; // speaker model output at the last two ticks
+    bool speaker_idle_ = true;  // line off and the model at rest: nothing to run
     std::unique_ptr<CNemuopl> opl_;
 };

@@ -18,7 +18,7 @@
 //      the host reads after each timer_tick; OPL register writes, queued in
 //      the Machine and handed to Host::opl_write at the next tick; the TED
 //      voices' output level as slot-stamped steps in m.sound.ted, which the
-//      host's audio render reads after each tick.
+//      host's audio render reads (running the voices up to now first).
 // Not emulated: the analogue output stage beyond a DC-blocking high-pass
 // (the host's render).
 #pragma once
@@ -155,8 +155,8 @@ void timer_tick(Machine& m, Host& host);
 uint64_t timer_ticks_due(uint64_t elapsed, uint64_t counts_per_second);
 
 // TED voices: run them up to the slot now (m.cycle_count), recording level
-// changes. The register writes and the timer tick call it; the counters are
-// advanced in whole stretches, not per slot.
+// changes. The register writes and the host's render call it; the counters
+// are advanced in whole stretches, not per slot.
 void ted_sound_advance(Machine& m);
 // restart_statistics moves cycle_count back by `slots`: the voices' slot
 // stamps move with it.

@@ -161,9 +161,8 @@ void timer_tick(Machine& m, Host& host) {
     if (++snd.tick_phase > kTickPhaseWrap) snd.tick_phase = 0;
     if (!m.frontend_active) m.slot_budget = static_cast<uint16_t>(m.slot_budget + m.slots_per_tick);
 
-    // The TED voices catch up with the slots this tick paid for; the host's
-    // render reads their steps between the last two ticks.
-    ted_sound_advance(m);
+    // The slots this tick paid for, for the host's render of the TED voices
+    // (which runs them up to now when it renders).
     snd.ted.tick_start_slot = snd.ted.tick_end_slot;
     snd.ted.tick_end_slot = m.cycle_count;
 

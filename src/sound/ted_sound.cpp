@@ -12,7 +12,7 @@
 //
 // Nothing runs per slot: the counters are advanced in whole stretches at
 // each register write (up to the slot of the write, which then takes
-// effect there) and at each timer tick, analytically while the output
+// effect there) and when the host renders, analytically while the output
 // cannot change, overflow by overflow while it can. Every change of the
 // output level goes into the step ring with its slot.
 #include <array>

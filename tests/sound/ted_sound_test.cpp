@@ -57,7 +57,9 @@ std::vector<uint8_t> tone_program(uint16_t f1, uint16_t f2, uint8_t ctl) {
         0xA9, ctl, 0x8D, 0x11, 0xFF,                                          // lda #ctl; sta $FF11
     };
     const uint16_t here = static_cast<uint16_t>(0x1000 + p.size());
-    p.insert(p.end(), {0x4C, static_cast<uint8_t>(here), static_cast<uint8_t>(here >> 8)});  // jmp *
+    p.push_back(0x4C);  // jmp *
+    p.push_back(static_cast<uint8_t>(here));
+    p.push_back(static_cast<uint8_t>(here >> 8));
     return p;
 }
 

@@ -13,8 +13,8 @@ void HeadlessHost::wait_for_budget(Machine& m) {
     // One virtual tick per wait: the run is deterministic and unthrottled.
     timer_tick(m, *this);
     if (render_) {
-        int16_t samples[AudioRender::kMaxSamplesPerTick];
-        int n = render_->tick(m.sound, samples);
+        int16_t samples[AudioRender::kMaxSamplesPerCall];
+        int n = render_->tick(m, samples);
         audio_.insert(audio_.end(), samples, samples + n);
     }
 }

@@ -6,6 +6,7 @@
 namespace {
 
 constexpr int kDeviceBufferSamples = 512;   // about 11 ms at 48 kHz
+constexpr int kRenderBatchTicks = 32;
 // Queue levels. Playback (re)starts once the reserve is queued; the speed
 // control keeps the level near the target, so the latency is about the
 // target plus the device buffer, 41 ms; a stall past the hard cap drops
@@ -57,7 +58,9 @@ AudioSdl::AudioSdl() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    render_ = std::make_unique<AudioRender>(have.freq);
+    // Rendered in batches of ticks while only the TED voices play (about
+    // 0.9 ms each, well inside the queue's reserve).
+    render_ = std::make_unique<AudioRender>(have.freq, kRenderBatchTicks);
     reserve_ = static_cast<uint32_t>(have.freq * kReserveMs / 1000);
     target_ = static_cast<uint32_t>(have.freq * kTargetMs / 1000);
     hard_cap_ = static_cast<uint32_t>(have.freq * kHardCapMs / 1000);
@@ -76,10 +79,10 @@ void AudioSdl::opl_write(uint8_t reg, uint8_t value) {
     if (render_) render_->opl_write(reg, value);
 }
 
-void AudioSdl::tick(const SoundState& sound) {
+void AudioSdl::tick(Machine& m) {
     if (!render_) return;
-    int16_t samples[AudioRender::kMaxSamplesPerTick];
-    int n = render_->tick(sound, samples);
+    int16_t samples[AudioRender::kMaxSamplesPerCall];
+    int n = render_->tick(m, samples);
     uint32_t w = write_pos_.load(std::memory_order_relaxed);
     uint32_t r = read_pos_.load(std::memory_order_acquire);
     for (int i = 0; i < n && w - r < kRingSize; ++i) ring_[w++ & (kRingSize - 1)] = samples[i];

@@ -17,6 +17,8 @@
 
 #include "host/audio_render.h"
 
+struct Machine;
+
 class AudioSdl {
 public:
     AudioSdl();                 // opens the default device; without one it stays silent
@@ -25,8 +27,8 @@ public:
     AudioSdl& operator=(const AudioSdl&) = delete;
 
     bool ok() const { return device_ != 0; }
-    // One timer tick: render the sound state it left and queue the samples.
-    void tick(const SoundState& sound);
+    // One timer tick: render the sound it left and queue the samples.
+    void tick(Machine& m);
     void opl_write(uint8_t reg, uint8_t value);
 
 private:

@@ -121,7 +121,7 @@ void SdlHost::run_due_ticks(Machine& m) {
     while (ticks_done_ < due && m.slot_budget == 0) {
         ++ticks_done_;
         timer_tick(m, *this);
-        if (audio_) audio_->tick(m.sound);
+        if (audio_) audio_->tick(m);
     }
 }
 
