@@ -128,11 +128,16 @@ bool dos_path_for_host_file(const char* host_path, std::string& out) {
 bool Autostart::begin(Machine& m, Host& host, const std::string& path, AutostartWhen when, std::string& error) {
     restart_ = Restart::none;
     const std::string ext = extension_of(path);
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        error = path + ": " + (stat(path.c_str(), &st) != 0 ? std::strerror(errno) : "not a file");
+    // Only a regular file, through the host file layer's checked open.
+    std::string why;
+    const int probe = files_open_host(host_files(), path, OpenMode::read_only, &why);
+    if (probe == kNoHandle) {
+        error = path + ": " + why;
         return false;
     }
+    files_close(host_files(), probe);
+    struct stat st {};
+    stat(path.c_str(), &st);
     const bool program = ext == "PRG" || is_p0x_name(path.c_str());
     if (when == AutostartWhen::front_end && ext != "D64" && ext != "CTF") {
         error = path + ": only disk and tape images are taken while the monitor or the file manager is open";
@@ -142,7 +147,6 @@ bool Autostart::begin(Machine& m, Host& host, const std::string& path, Autostart
         std::vector<uint8_t> data;
         const bool p0x = ext != "PRG";
         const size_t header = p0x ? 26 : 0;
-        std::string why;
         if (!read_whole(path, data, kMaxProgramFileBytes, why)) {
             error = path + ": " + why;
             return false;
@@ -192,7 +196,6 @@ bool Autostart::begin(Machine& m, Host& host, const std::string& path, Autostart
         kind_ = Kind::tape;
     } else if (ext == "C2F") {
         std::vector<uint8_t> data;
-        std::string why;
         // One byte more than a snapshot: a longer file is refused as such.
         if (!read_whole(path, data, kSnapshotBytes + 1, why)) {
             error = path + ": " + why;
