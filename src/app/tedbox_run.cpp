@@ -34,6 +34,8 @@ void usage(std::FILE* out = stderr) {
                  "                      CTF on the datasette with LOAD and PLAY, C2F restored\n"
                  "  --frames N          run N frames, then stop (default 250)\n"
                  "  --screenshot FILE.png  write the last frame as a PNG\n"
+                 "  --screenshot-full FILE.png  write the last full picture (384 x 288, the frame\n"
+                 "                      with its borders) as a PNG\n"
                  "  --keys KEY@FRAME,...  set-1 scan-code bytes (hex) delivered at frame ends, or PC\n"
                  "                      keys by name, pressed and released (F9, ESC, RETURN, UP, KP8,\n"
                  "                      SHIFT+F11, PAUSE, ...; F1-F9 are keys, write 0xF1 for the\n"
@@ -204,6 +206,7 @@ int main(int argc, char** argv) {
     host->set_echo(true);
     uint32_t frames = 250;
     const char* screenshot_path = nullptr;
+    const char* screenshot_full_path = nullptr;
     const char* wav_path = nullptr;
     bool print_text_screen = false;
     bool print_screen_text = false;
@@ -273,6 +276,8 @@ int main(int argc, char** argv) {
             }
         } else if (!std::strcmp(a, "--screenshot")) {
             screenshot_path = value();
+        } else if (!std::strcmp(a, "--screenshot-full")) {
+            screenshot_full_path = value();
         } else if (!std::strcmp(a, "--unthrottled")) {
             // the default: the virtual clock runs as fast as the machine allows
         } else if (a[0] != '-' && !start_path) {
@@ -363,6 +368,8 @@ int main(int argc, char** argv) {
     };
     std::string why;
     if (screenshot_path && !write_machine_frame_png(screenshot_path, *machine, &why)) failed(screenshot_path, why);
+    if (screenshot_full_path && !write_machine_full_png(screenshot_full_path, *machine, &why))
+        failed(screenshot_full_path, why);
     if (wav_path && !write_wav_file(wav_path, host->audio().data(), host->audio().size(), host->audio_rate(), 1, &why))
         failed(wav_path, why);
     if (snapshot_out && !freeze_snapshot_file(*machine, *host, snapshot_out, why)) failed(snapshot_out, why);

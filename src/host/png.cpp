@@ -67,3 +67,15 @@ bool write_machine_frame_png(const char* path, const Machine& m, std::string* wh
     display_palette_rgb(palette);
     return write_frame_png(path, m.display.frame, kFrameWidth, kFrameHeight, palette, why);
 }
+
+std::vector<uint8_t> encode_machine_full_png(const Machine& m) {
+    uint8_t palette[256][3];
+    display_palette_rgb(palette);
+    return encode_frame_png(m.display.full, kFullWidth, kFullHeight, palette);
+}
+
+bool write_machine_full_png(const char* path, const Machine& m, std::string* why) {
+    uint8_t palette[256][3];
+    display_palette_rgb(palette);
+    return write_frame_png(path, m.display.full, kFullWidth, kFullHeight, palette, why);
+}

@@ -20,3 +20,6 @@ bool write_frame_png(const char* path, const uint8_t* frame, int width, int heig
 struct Machine;
 std::vector<uint8_t> encode_machine_frame_png(const Machine& m);
 bool write_machine_frame_png(const char* path, const Machine& m, std::string* why = nullptr);
+// The full picture (384 x 288, the frame with its borders) the same way.
+std::vector<uint8_t> encode_machine_full_png(const Machine& m);
+bool write_machine_full_png(const char* path, const Machine& m, std::string* why = nullptr);

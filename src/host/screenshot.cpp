@@ -39,8 +39,8 @@ std::string screenshot_name(unsigned n) {
     return buf;
 }
 
-bool save_numbered_screenshot(const std::string& dir, const Machine& m, std::string& name) {
-    const std::vector<uint8_t> png = encode_machine_frame_png(m);
+bool save_numbered_screenshot(const std::string& dir, const Machine& m, std::string& name, bool full_picture) {
+    const std::vector<uint8_t> png = full_picture ? encode_machine_full_png(m) : encode_machine_frame_png(m);
     if (png.empty()) return false;
     HostFiles& hf = host_files();
     const int handle = files_create_temporary_host(hf, dir + "/" + screenshot_name(0));

@@ -204,6 +204,32 @@ TEST_F(PngFile, RunnerWritesTheLastFrame) {
     EXPECT_EQ(img.height, 207u);
 }
 
+// --screenshot-full: the full picture, 384 x 288; the frame of --screenshot
+// is its part at x 32, line 38; the border around the booted screen is the
+// colour of the frame's border lines. A path that cannot be written fails
+// the run and leaves nothing.
+TEST_F(PngFile, RunnerWritesTheFullPicture) {
+    const std::string frame_path = path + "-frame.png";
+    const std::string cmd = std::string(TEDBOX_RUN_PATH) + " --frames 120 --screenshot " + frame_path +
+                            " --screenshot-full " + path + " >/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    png_image full, frame;
+    std::vector<uint8_t> full_rgb, frame_rgb;
+    ASSERT_TRUE(read_png(path, full, full_rgb));
+    ASSERT_TRUE(read_png(frame_path, frame, frame_rgb));
+    std::remove(frame_path.c_str());
+    ASSERT_EQ(full.width, 384u);
+    ASSERT_EQ(full.height, 288u);
+    for (int y = 0; y < 207; ++y)
+        ASSERT_EQ(0, std::memcmp(&full_rgb[3 * ((y + 38) * 384 + 32)], &frame_rgb[3 * y * 320], 3 * 320)) << y;
+    const uint8_t* border = &frame_rgb[0];  // line 0 of the frame is above the text
+    for (const int at : {0, 383, 100 * 384, 100 * 384 + 383, 287 * 384 + 200})
+        EXPECT_EQ(0, std::memcmp(&full_rgb[3 * at], border, 3)) << at;
+
+    const std::string bad = std::string(TEDBOX_RUN_PATH) + " --frames 3 --screenshot-full /nonexistent-dir/x.png 2>/dev/null";
+    EXPECT_NE(std::system(bad.c_str()), 0);
+}
+
 TEST_F(PngFile, UnwritablePathFails) {
     auto m = powered();
     EXPECT_FALSE(write_machine_frame_png("/nonexistent-dir/x.png", *m));

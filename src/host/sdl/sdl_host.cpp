@@ -12,14 +12,19 @@
 #include "host/sdl/gameport.h"
 
 namespace {
-constexpr int kScale = 3;
 // PAL pixels are slightly wider than tall: the TED's 7.094 MHz dot clock
 // against the 14.75 MHz of square pixels, on lines that are each two PAL
 // scan lines high, gives 1.04. The picture keeps that shape in any window.
 constexpr double kPixelAspect = 1.04;
-constexpr int kPictureWidth = static_cast<int>(kFrameWidth * kScale * kPixelAspect + 0.5);
-constexpr int kPictureHeight = kFrameHeight * kScale;
-constexpr double kPictureAspect = static_cast<double>(kPictureWidth) / kPictureHeight;
+// The window opens for the full picture at 2.5 window pixels a pixel: as
+// wide as the 320 x 207 frame at 3.
+constexpr double kScale = 2.5;
+constexpr int kPictureWidth = static_cast<int>(kFullWidth * kScale * kPixelAspect + 0.5);
+constexpr int kPictureHeight = static_cast<int>(kFullHeight * kScale + 0.5);
+constexpr double picture_aspect(int width, int height) { return width * kPixelAspect / height; }
+// The front ends' text screen (640 x 400 pixels) keeps the 320 x 207 frame's
+// place and shape, which it fills.
+constexpr double kTextAspect = picture_aspect(kFrameWidth, kFrameHeight);
 // The timer ticks at the real machine's speed: 886,724 slots a second, 24 a tick.
 constexpr double kTickRateHz = kTimerTickHz;
 // A backlog larger than this (a stalled window, a debugger stop) is dropped
@@ -80,7 +85,7 @@ SdlHost::SdlHost() {
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 kFrameWidth, kFrameHeight);
+                                 kFullWidth, kFullHeight);
     uint8_t rgb[256][3];
     display_palette_rgb(rgb);
     for (int i = 0; i < 256; ++i)
@@ -149,24 +154,28 @@ void SdlHost::opl_write(uint8_t reg, uint8_t value) {
 void SdlHost::present_frame(const Machine& m) {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
-    const ScreenLayout layout = screen_layout(w, h, kPictureAspect);
+    // The full picture with its borders, or (Shift+F8) the 320 x 207 frame.
+    const int view_w = full_view_ ? kFullWidth : kFrameWidth;
+    const int view_h = full_view_ ? kFullHeight : kFrameHeight;
+    const ScreenLayout layout = screen_layout(w, h, text.shown ? kTextAspect : picture_aspect(view_w, view_h));
     picture_ = layout.picture;
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (text.shown) {
         text_renderer_.draw(renderer_, text, layout.picture);
     } else {
+        const SDL_Rect view{0, 0, view_w, view_h};
         void* pixels = nullptr;
         int pitch = 0;
-        if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) == 0) {
-            const uint8_t* src = m.display.frame;
-            for (int y = 0; y < kFrameHeight; ++y) {
+        if (SDL_LockTexture(texture_, &view, &pixels, &pitch) == 0) {
+            const uint8_t* src = full_view_ ? m.display.full : m.display.frame;
+            for (int y = 0; y < view_h; ++y) {
                 auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-                for (int x = 0; x < kFrameWidth; ++x) row[x] = palette_[*src++];
+                for (int x = 0; x < view_w; ++x) row[x] = palette_[*src++];
             }
             SDL_UnlockTexture(texture_);
         }
-        SDL_RenderCopy(renderer_, texture_, nullptr, &layout.picture);
+        SDL_RenderCopy(renderer_, texture_, &view, &layout.picture);
     }
     status_.draw(renderer_, m, layout.status, layout.stacked);
     SDL_RenderPresent(renderer_);
@@ -289,7 +298,7 @@ void SdlHost::hot_key(Machine& m, HotAction action) {
     switch (action) {
     case HotAction::screenshot: {
         std::string name;
-        if (save_numbered_screenshot(screenshot_directory(), m, name))
+        if (save_numbered_screenshot(screenshot_directory(), m, name, full_view_))
             status_.message("SAVED " + name, kMessageMs);
         else
             status_.message("SCREENSHOT NOT WRITTEN", kMessageMs);
@@ -297,6 +306,10 @@ void SdlHost::hot_key(Machine& m, HotAction action) {
     }
     case HotAction::full_screen:
         toggle_full_screen();
+        break;
+    case HotAction::picture_view:
+        full_view_ = !full_view_;
+        status_.message(full_view_ ? "PICTURE WITH BORDERS" : "PICTURE 320 X 207", kMessageMs);
         break;
     case HotAction::sound_mode: {
         status_.message(std::string("SOUND: ") + sound_mode_name(m.host_config), kMessageMs);

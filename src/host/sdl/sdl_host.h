@@ -84,6 +84,7 @@ private:
     uint64_t ticks_done_ = 0;       // timer ticks delivered since clock_start_
     bool quit_ = false;
     bool full_screen_ = false;
+    bool full_view_ = true;         // the full picture with its borders; Shift+F8: the 320 x 207 frame
     bool pointer_shown_ = true;
     uint32_t pointer_moved_ms_ = 0;
     uint32_t focus_gained_ms_ = 0;
