@@ -82,10 +82,24 @@ void fuzz_header_file(World& w, Bus& bus, const uint8_t* data, size_t size) {
     bus.close(3);
     bus.open(4, "*,R");
     bus.read(4, kMaxRead);
-    bus.open(4, "WRITTEN,W");
+    // A file written with every step reported 00, OK reads back as written,
+    // whatever the header files around it claim to be. Sent as OPEN names,
+    // since an error left on channel 15 keeps later data-sent commands from
+    // running.
+    bus.open(15, "I");
+    bus.open(4, "WRITTEN,S,W");
+    bool written = bus.status() == 0;
     bus.write(4, "written");
     bus.close(4);
+    written = bus.status() == 0 && written;
     bus.load("$", kLoadLimit);
+    std::string back;
+    bus.open(4, "WRITTEN,S,R");
+    const bool opened = bus.status() == 0;
+    bus.read(4, kMaxRead, &back);
+    const bool read = bus.status() == 0;
+    bus.close(4);
+    if (written && opened && read && back != "written") std::abort();
     bus.command("S:*");
 }
 
