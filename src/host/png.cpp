@@ -56,26 +56,28 @@ bool write_frame_png(const char* path, const uint8_t* frame, int width, int heig
     return files_write_host_atomic(host_files(), path, png.data(), png.size(), why);
 }
 
+namespace {
+
+// The display palette, as the PNG functions take it.
+struct DisplayPalette {
+    uint8_t rgb[256][3];
+    DisplayPalette() { display_palette_rgb(rgb); }
+};
+
+}  // namespace
+
 std::vector<uint8_t> encode_machine_frame_png(const Machine& m) {
-    uint8_t palette[256][3];
-    display_palette_rgb(palette);
-    return encode_frame_png(m.display.frame, kFrameWidth, kFrameHeight, palette);
+    return encode_frame_png(m.display.frame, kFrameWidth, kFrameHeight, DisplayPalette().rgb);
 }
 
 bool write_machine_frame_png(const char* path, const Machine& m, std::string* why) {
-    uint8_t palette[256][3];
-    display_palette_rgb(palette);
-    return write_frame_png(path, m.display.frame, kFrameWidth, kFrameHeight, palette, why);
+    return write_frame_png(path, m.display.frame, kFrameWidth, kFrameHeight, DisplayPalette().rgb, why);
 }
 
 std::vector<uint8_t> encode_machine_full_png(const Machine& m) {
-    uint8_t palette[256][3];
-    display_palette_rgb(palette);
-    return encode_frame_png(m.display.full, kFullWidth, kFullHeight, palette);
+    return encode_frame_png(m.display.full, kFullWidth, kFullHeight, DisplayPalette().rgb);
 }
 
 bool write_machine_full_png(const char* path, const Machine& m, std::string* why) {
-    uint8_t palette[256][3];
-    display_palette_rgb(palette);
-    return write_frame_png(path, m.display.full, kFullWidth, kFullHeight, palette, why);
+    return write_frame_png(path, m.display.full, kFullWidth, kFullHeight, DisplayPalette().rgb, why);
 }
