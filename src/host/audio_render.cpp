@@ -152,16 +152,8 @@ void AudioRender::add_ted_step(double position, double delta) {
     }
 }
 
-void AudioRender::take_ted_steps(const SoundState& sound, int64_t span_units) {
+void AudioRender::take_ted_steps(const SoundState& sound, uint32_t end_slot, int64_t span_units) {
     const TedSoundState& t = sound.ted;
-    if (!ted_started_) {
-        // Start from the level of now: the steps before this render are past.
-        ted_started_ = true;
-        ted_steps_read_ = t.steps_written;
-        add_ted_step(0, t.level);
-        ted_last_level_ = t.level;
-        return;
-    }
     if (t.steps_written - ted_steps_read_ > static_cast<uint32_t>(kTedStepRing)) {
         // Fallen behind (slots ran without ticks): go to the level of now.
         ted_steps_read_ = t.steps_written;
@@ -171,9 +163,11 @@ void AudioRender::take_ted_steps(const SoundState& sound, int64_t span_units) {
     }
     // The slots paid for by the pending ticks are spread over their time.
     const int64_t span = std::max<int64_t>(pending_slots_, 0);
-    const uint32_t start = t.tick_end_slot - static_cast<uint32_t>(span);
+    const uint32_t start = end_slot - static_cast<uint32_t>(span);
     for (; ted_steps_read_ != t.steps_written; ++ted_steps_read_) {
         const TedStep& step = t.steps[ted_steps_read_ & (kTedStepRing - 1)];
+        // Steps after the span wait for the next render.
+        if (static_cast<int32_t>(step.slot - end_slot) > 0) break;
         // The level starts with its slot, the (offset + 1)th of the span.
         int64_t offset = static_cast<int32_t>(step.slot - start) - 1;
         offset = std::clamp<int64_t>(offset, 0, span);
@@ -219,22 +213,40 @@ void AudioRender::run_speaker_model(bool on) {
 }
 
 int AudioRender::tick(Machine& m, int16_t* out) {
-    const SoundState& sound = m.sound;
-    pending_slots_ += static_cast<int32_t>(sound.ted.tick_end_slot - sound.ted.tick_start_slot);
+    const TedSoundState& ted = m.sound.ted;
+    if (!ted_started_) {
+        // Start from the level of the voices at the first tick: the steps
+        // before it are past.
+        ted_sound_advance(m);
+        ted_started_ = true;
+        ted_steps_read_ = ted.steps_written;
+        add_ted_step(0, ted.level);
+        ted_last_level_ = ted.level;
+    }
+    const int64_t span = static_cast<int32_t>(ted.tick_end_slot - ted.tick_start_slot);
+    int n = 0;
+    // A tick of another length than the pending ones (none while a front end
+    // waits, more at a higher speed limit): the pending ones go first, so
+    // that each tick's slots keep to its time.
+    if (pending_ticks_ > 0 && span != pending_slots_ / pending_ticks_) n = render_pending(m, ted.tick_start_slot, out);
+    pending_slots_ += span;
     ++pending_ticks_;
     // The speaker model and the chip run tick by tick; without them the
     // output waits for the batch to fill.
-    const bool speaker_runs = sound.speaker_out || !speaker_idle_;
-    if (!speaker_runs && !opl_ && pending_ticks_ < batch_ticks_) return 0;
+    const bool speaker_runs = m.sound.speaker_out || !speaker_idle_;
+    if (!speaker_runs && !opl_ && pending_ticks_ < batch_ticks_) return n;
     if (speaker_runs) {
         // The ticks before this one had the model at rest (level 0).
         speaker_idle_ = false;
-        run_speaker_model(sound.speaker_out);
+        run_speaker_model(m.sound.speaker_out);
     }
+    return n + render_pending(m, ted.tick_end_slot, out + n);
+}
 
+int AudioRender::render_pending(Machine& m, uint32_t end_slot, int16_t* out) {
     ted_sound_advance(m);
     const int64_t span_units = pending_ticks_ * tick_units_;
-    take_ted_steps(sound, span_units);
+    take_ted_steps(m.sound, end_slot, span_units);
 
     // Output samples within the pending ticks, the speaker interpolated
     // between the model's values at the start and the end of the last.

@@ -66,7 +66,8 @@ public:
 
 private:
     void run_speaker_model(bool on);
-    void take_ted_steps(const SoundState& sound, int64_t span_units);
+    int render_pending(Machine& m, uint32_t end_slot, int16_t* out);
+    void take_ted_steps(const SoundState& sound, uint32_t end_slot, int64_t span_units);
     void add_ted_step(double position, double delta);
     double next_ted_sample();
 

@@ -434,3 +434,45 @@ TEST(Pacing, TenSecondsPacedAreFortyNineAndEightySixHundredthsFramesASecond) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two renders of one machine: tick by tick (as captured) and in batches of
+// 32 ticks (as the desktop's device gets it).
+class TwoRenderHost : public HeadlessHost {
+public:
+    void wait_for_budget(Machine& m) override {
+        timer_tick(m, *this);
+        int16_t out[AudioRender::kMaxSamplesPerCall];
+        int n = single_.tick(m, out);
+        a.insert(a.end(), out, out + n);
+        n = batched_.tick(m, out);
+        b.insert(b.end(), out, out + n);
+    }
+    std::vector<int16_t> a, b;
+
+private:
+    AudioRender single_{AudioRender::kDefaultRate, 1};
+    AudioRender batched_{AudioRender::kDefaultRate, 32};
+};
+
+TEST(TedRender, BatchesGiveTheSamplesOfSingleTicks) {
+    auto m = std::make_unique<Machine>();
+    TwoRenderHost host;
+    host.set_frame_limit(60);
+    machine_power_on(*m);
+    machine_start(*m, host);
+    const auto code = tone_program(1000, 900, 0x58);  // a tone and noise
+    std::copy(code.begin(), code.end(), m->mem.ram + 0x1000);
+    m->cpu.PC = 0x1000;
+    cpu_set_fetch(m->cpu);
+    // Half-way the speaker takes over: its ticks are rendered one by one.
+    host.at_frame(30, [&host](Machine& mm) { sound_set_mode(mm, host, kSoundModeSpeaker); });
+    machine_run(*m, host);
+    ASSERT_GT(host.a.size(), 40000u);
+    ASSERT_LE(host.a.size() - host.b.size(), static_cast<size_t>(AudioRender::kMaxSamplesPerCall));
+    ASSERT_GT(rms(std::vector<int16_t>(host.a.begin() + 10000, host.a.begin() + 20000)), 1000);
+    for (size_t i = 0; i < host.b.size(); ++i) ASSERT_NEAR(host.a[i], host.b[i], 1) << "sample " << i;
+}
+
+}  // namespace
