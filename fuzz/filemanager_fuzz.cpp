@@ -45,7 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::unique_ptr<Machine> m = std::make_unique<Machine>();
     fuzz::copy_machine(*m, fuzz::booted_machine());
     HeadlessHost host;
-    if (!files_init(host_files(), dir.c_str())) std::abort();
+    // The same directory for every input: a copy of the state files_init
+    // left saves listing every directory above it again.
+    static const HostFiles started = [&dir] {
+        HostFiles hf;
+        if (!files_init(hf, dir.c_str())) std::abort();
+        return hf;
+    }();
+    host_files() = started;
     file_manager_start(*m, host);
     // Rows: the drive, "..", the image. Into the browser, extract the first
     // six rows and the last, then Enter on the first.

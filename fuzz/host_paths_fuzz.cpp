@@ -73,7 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     std::string path = text.substr(0, text.find('\0'));
-    files_init(g_files, g_root.c_str());
+    // Each input starts from the state files_init left (a copy: starting
+    // again lists every directory above the tree).
+    static const HostFiles started = [] {
+        HostFiles hf;
+        files_init(hf, g_root.c_str());
+        return hf;
+    }();
+    g_files = started;
     HostDirEntry e;
     std::string out;
     switch (data[0] % 5) {
