@@ -22,11 +22,20 @@ for image in basic kernal function; do
     for s in "$src/$image"/*.s; do
         [ -e "$s" ] || continue
         o="$out/obj/$image/$(basename "$s" .s).o"
-        ca65 --cpu 6502X -I "$src/include" -I "$src/$image" --bin-include-dir "$out" \
+        ca65 --cpu 6502X -I "$src/include" -I "$src/$image" -I "$out" --bin-include-dir "$out" \
              -o "$o" "$s"
         objs="$objs $o"
     done
     (cd "$out" && ld65 -C "$src/$image/link.cfg" -m "obj/$image.map" $objs)
+    if [ "$image" = basic ]; then
+        # BASIC's exported addresses as B_name = $addr, for the KERNAL's and the
+        # function ROM's calls into BASIC (basic_syms.inc in OUTDIR).
+        sed -n '/^Exports list by name:/,/^Exports list by value:/p' "$out/obj/basic.map" |
+            awk '{ for (i = 1; i + 1 <= NF; i += 3)
+                       if ($i ~ /^[a-z][a-z0-9_]*$/ && $(i+1) ~ /^[0-9A-F]+$/)
+                           printf "B_%s = $%s\n", $i, substr($(i+1), 3) }' \
+            > "$out/basic_syms.inc"
+    fi
 done
 
 for f in basic kernal 3p1_lo 3p1_hi; do

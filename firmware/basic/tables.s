@@ -1,6 +1,7 @@
 ; tables.s: statement and function dispatch tables (address - 1, for RTS).
 ; Statements: tokens $80-$A2, then $D5-$FA. Functions: tokens $B4-$D4
-; ($CB is GO, not a function).
+; ($CB is GO, not a function). The graphics statements and RDOT go to the
+; KERNAL's GFX_ entries, which run them in the function ROM (gfxcall.s).
 
         .include "basic.inc"
 
@@ -11,8 +12,9 @@
         .import st_verify, st_def, st_poke, st_printn, st_print, st_cont
         .import st_list, st_clr, st_cmd, st_sys, st_open, st_close, st_get
         .import st_new, st_else, st_resume, st_trap, st_tron, st_troff
-        .import st_sound, st_vol, st_auto, st_pudef, st_graphic, st_nograph
-        .import st_char, st_color, st_scnclr, st_help, st_do, st_loop, st_exit
+        .forceimport st_graphic, st_scnclr ; the text-mode fallbacks of gfxcall.s
+        .import st_sound, st_vol, st_auto, st_pudef, st_nograph
+        .import st_char, st_color, st_help, st_do, st_loop, st_exit
         .import st_directory, st_dsave, st_dload, st_header, st_scratch
         .import st_collect, st_copy, st_rename, st_backup, st_delete
         .import st_renumber, st_key, st_monitor, syntax_error
@@ -37,10 +39,10 @@ stmt_table:
         ; $D5
         .word st_else - 1, st_resume - 1, st_trap - 1
         .word st_tron - 1, st_troff - 1, st_sound - 1, st_vol - 1      ; $D8
-        .word st_auto - 1, st_pudef - 1, st_graphic - 1, st_nograph - 1
+        .word st_auto - 1, st_pudef - 1, GFX_GRAPHIC - 1, st_nograph - 1
         .word st_char - 1, st_nograph - 1, st_nograph - 1, st_nograph - 1 ; $E0 CHAR BOX CIRCLE GSHAPE
-        .word st_nograph - 1, st_nograph - 1, st_nograph - 1, st_color - 1 ; SSHAPE DRAW LOCATE COLOR
-        .word st_scnclr - 1, st_nograph - 1, st_help - 1, st_do - 1    ; $E8 SCNCLR SCALE HELP DO
+        .word st_nograph - 1, GFX_DRAW - 1, GFX_LOCATE - 1, st_color - 1  ; SSHAPE DRAW LOCATE COLOR
+        .word GFX_SCNCLR - 1, GFX_SCALE - 1, st_help - 1, st_do - 1  ; $E8 SCNCLR SCALE HELP DO
         .word st_loop - 1, st_exit - 1, st_directory - 1, st_dsave - 1
         .word st_dload - 1, st_header - 1, st_scratch - 1, st_collect - 1 ; $F0
         .word st_copy - 1, st_rename - 1, st_backup - 1, st_delete - 1
@@ -56,7 +58,7 @@ fn_table:
         .word fn_str - 1, fn_val - 1, fn_asc - 1, fn_chr - 1           ; $C4
         .word fn_left - 1, fn_right - 1, fn_mid - 1, syntax_error - 1
         .word fn_rgr - 1, fn_rclr - 1, fn_rlum - 1, fn_joy - 1         ; $CC
-        .word fn_rdot - 1, fn_dec - 1, fn_hex - 1, fn_err - 1
+        .word GFX_RDOT - 1, fn_dec - 1, fn_hex - 1, fn_err - 1
         .word fn_instr - 1                                             ; $D4
 fn_table_end:
         .assert fn_table_end - fn_table = 2 * 33, error, "function table size"

@@ -1,0 +1,1466 @@
+; graphics.s: BASIC's graphics statements, in the high half of the function
+; ROM. The KERNAL's GFX_ entries (kernal/gfxcall.s) reach GFX_ENTRY with the
+; bank configuration GFX_CONFIG (BASIC in the low half, this image in the high
+; half) and the statement number in X. The KERNAL is banked out meanwhile, so
+; everything of bank 0 that is not BASIC's low half (the KERNAL, BASIC's
+; overflow code above $C000) is called through LONG (bcall), and BASIC's
+; own routines are called the same way, since they may reach either. An error
+; is raised in bank 0 by BASIC's error routine, which resets the stack.
+;
+; Graphics area: luminance $1800-$1BE7, colour $1C00-$1FE7, bitmap
+; $2000-$3F3F. The first GRAPHIC 1-4 moves the program and its variables up
+; to $4001 (the pointers into them are moved along: text and DATA pointers,
+; CONT, the run-time stack, strings kept in the program text, FN
+; definitions); GRAPHIC CLR moves them back to $1001.
+;
+; Colours of a pixel. High resolution: a 1 bit shows the upper nibble of its
+; cell's colour byte and the lower three bits of its luminance byte; sources
+; 1-3 set the bit and give the cell the colour of that source (1: the
+; character colour COLOR, 2: $FF16, 3: $FF17); source 0 clears it.
+; Multicolour: the bit pairs 00 = $FF15 (source 0), 01 = the cell's upper
+; nibbles (source 1, the cell gets COLOR), 11 = $FF16 (source 2), 10 = the
+; cell's lower nibbles (source 3, the cell gets the colour of $FF17).
+;
+; The pixel cursor is kept in the program's coordinates (with SCALE 1 in
+; 0-1023), converted to pixels when a point is drawn: x * 320 / 1024 (160
+; in multicolour) and y * 200 / 1024, rounded down. Points outside the
+; screen are left out; lines are stepped through whole (Bresenham) and only
+; their points on the screen are drawn, so a clipped line has exactly the
+; pixels it would have on a larger screen.
+;
+; RAM: $03F8-$0436 (the RS-232 input queue, unused by this KERNAL) and the
+; zero page temps $8A-$8F.
+
+        .include "kernal.inc"
+        .include "basic.inc"
+        .include "basic_syms.inc"
+
+; persistent
+PCX     = $03F8         ; pixel cursor x, y (program coordinates, signed)
+PCY     = $03FA
+SCALEF  = $03FC         ; nonzero: SCALE 1
+LASTMC  = $03FD         ; bit 7: the graphics mode is multicolour
+; per statement
+SRC     = $03FE         ; colour source
+PX      = $03FF         ; point to draw, in pixels (signed)
+PY      = $0401
+X0      = $0403         ; line: current point, end point (pixels)
+Y0      = $0405
+X1      = $0407
+Y1      = $0409
+DX      = $040B         ; 3 bytes each
+DY      = $040E
+ERR     = $0411
+E2      = $0414
+SX      = $0417
+SY      = $0418
+CX      = $0419         ; a coordinate pair just read (program units)
+CY      = $041B
+DIST    = $041D
+ANG     = $041F
+SINV    = $0421         ; sine and cosine x 16384, signed
+COSV    = $0423
+MUL1    = $0425         ; multiply: factors (16 bit), product (32 bit)
+MUL2    = $0427
+PROD    = $0429
+RLO     = $042D         ; move: old range [RLO, RHI) of program and variables
+RHI     = $042F
+DELTA   = $0431         ; how far they move
+TMP     = $0433
+NEG     = $0435
+CELL    = $0436         ; cell colour bits to write
+
+M40     = $84           ; mul40 work
+BITIX   = $86           ; bit or pair of the pixel
+BMP     = $8A           ; bitmap byte address
+CLR     = $8C           ; colour byte address
+LUM     = $8E           ; luminance byte address
+
+GFX_TOP = $4001         ; BASIC text while the graphics area is allocated
+TXT_LOW = $1001
+
+; Call a bank-0 routine: A, X and P go in and come back, Y passes through.
+.macro bcall addr
+        sta FETARG
+        stx FETXRG
+        php
+        pla
+        sta FETSRG
+        lda #<(addr)
+        sta LNGJMP
+        lda #>(addr)
+        sta LNGJMP + 1
+        jsr basic_call
+.endmacro
+
+        .segment "GFXHEAD"
+; $C000
+        jmp dispatch
+        gfx_signature
+        .assert * - GFX_ENTRY = 3 + GFX_SIG_LEN, error, "graphics signature"
+
+        .segment "HICODE"
+
+dispatch:
+        lda stmt_hi,x
+        pha
+        lda stmt_lo,x
+        pha
+        jmp CHRGOT
+
+stmt_lo: .byte <(st_graphic - 1), <(st_scnclr - 1), <(st_locate - 1)
+         .byte <(st_draw - 1), <(st_scale - 1), <(fn_rdot - 1)
+stmt_hi: .byte >(st_graphic - 1), >(st_scnclr - 1), >(st_locate - 1)
+         .byte >(st_draw - 1), >(st_scale - 1), >(fn_rdot - 1)
+        .assert * - stmt_hi = GFX_COUNT, error, "statement table"
+
+basic_call:
+        lda #GFX_CONFIG
+        ldx #0
+        jsr LONG
+        lda FETSRG
+        pha
+        lda FETARG
+        ldx FETXRG
+        plp
+        rts
+
+err_quant:
+        ldx #ER_QUANT
+        .byte $2c
+err_nograph:
+        ldx #ER_NOGRAPH
+        .byte $2c
+err_memory:
+        ldx #ER_MEMORY
+        .byte $2c
+err_syntax:
+        ldx #ER_SYNTAX
+        bcall B_error
+
+; ---------------------------------------------------------------------------
+; Reading arguments.
+
+; An expression 0-255 in X (A = X).
+get_byte:
+        bcall B_getbyt
+        txa
+        rts
+
+; ",": else SYNTAX ERROR.
+chkcom: bcall B_chkcom
+        rts
+
+; A signed 16-bit expression: A = high, Y = low.
+get_s16:
+        bcall B_frmnum
+        bcall B_fac_to_s16
+        rts
+
+; One coordinate, relative to the cursor value at (X) when it starts with a
+; sign: the result in A (high) / Y (low).
+get_axis:
+        stx TMP
+        jsr CHRGOT
+        cmp #TK_PLUS
+        beq @rel
+        cmp #TK_MINUS
+        beq @rel
+        jmp get_s16
+@rel:   jsr get_s16
+        ldx TMP
+        pha
+        tya
+        clc
+        adc PCX,x               ; X = 0: PCX, 2: PCY
+        tay
+        pla
+        adc PCX + 1,x
+        rts
+
+; A point: "x,y" (each absolute or relative) or "distance;angle" from the
+; cursor (angle in degrees, 0 up, clockwise). Result in CX/CY.
+get_point:
+        ldx #0
+        jsr get_axis
+        sta CX + 1
+        sty CX
+        jsr CHRGOT
+        cmp #','
+        beq @xy
+        cmp #';'
+        beq @polar
+        jmp err_syntax
+@xy:    jsr CHRGET
+        ldx #2
+        jsr get_axis
+        sta CY + 1
+        sty CY
+        rts
+@polar: jsr CHRGET
+        ; the distance is the number itself, even if it carried a sign
+        lda CX
+        sta DIST
+        lda CX + 1
+        sta DIST + 1
+        jsr get_s16
+        sta ANG + 1
+        sty ANG
+        jsr sincos
+        lda SINV
+        ldy SINV + 1
+        jsr scale_dist
+        clc
+        adc PCX
+        sta CX
+        txa
+        adc PCX + 1
+        sta CX + 1
+        lda COSV
+        ldy COSV + 1
+        jsr scale_dist
+        sta TMP
+        sec
+        lda PCY
+        sbc TMP
+        sta CY
+        txa
+        sta TMP
+        lda PCY + 1
+        sbc TMP
+        sta CY + 1
+        rts
+
+; DIST x (A low, Y high: a value x 16384) / 16384, rounded half away from
+; zero: A = low, X = high.
+scale_dist:
+        sta MUL2
+        sty MUL2 + 1
+        lda #0
+        sta NEG
+        lda MUL2 + 1
+        bpl @p2
+        jsr neg_mul2
+        inc NEG
+@p2:    lda DIST
+        sta MUL1
+        lda DIST + 1
+        sta MUL1 + 1
+        bpl @p1
+        jsr neg_mul1
+        lda NEG
+        eor #1
+        sta NEG
+@p1:    jsr mul16
+        clc                     ; + 8192, then >> 14
+        lda PROD + 1
+        adc #$20
+        sta PROD + 1
+        jsr prod_carry
+        ldx #2
+@sh:    asl PROD + 1
+        rol PROD + 2
+        rol PROD + 3
+        dex
+        bne @sh
+        lda PROD + 2
+        ldx PROD + 3
+        ldy NEG
+        beq @done
+        eor #$ff
+        clc
+        adc #1
+        pha
+        txa
+        eor #$ff
+        adc #0
+        tax
+        pla
+@done:  rts
+
+; The carry into the upper half of PROD.
+prod_carry:
+        lda PROD + 2
+        adc #0
+        sta PROD + 2
+        lda PROD + 3
+        adc #0
+        sta PROD + 3
+        rts
+
+neg_mul1:
+        sec
+        lda #0
+        sbc MUL1
+        sta MUL1
+        lda #0
+        sbc MUL1 + 1
+        sta MUL1 + 1
+        rts
+
+neg_mul2:
+        sec
+        lda #0
+        sbc MUL2
+        sta MUL2
+        lda #0
+        sbc MUL2 + 1
+        sta MUL2 + 1
+        rts
+
+; PROD = MUL1 x MUL2 (unsigned).
+mul16:  lda #0
+        sta PROD + 2
+        sta PROD + 3
+        ldx #16
+@l:     lsr MUL1 + 1
+        ror MUL1
+        bcc @n
+        clc
+        lda PROD + 2
+        adc MUL2
+        sta PROD + 2
+        lda PROD + 3
+        adc MUL2 + 1
+        sta PROD + 3
+@n:     ror PROD + 3
+        ror PROD + 2
+        ror PROD + 1
+        ror PROD
+        dex
+        bne @l
+        rts
+
+; SINV, COSV = sine and cosine of ANG degrees, x 16384.
+sincos: ; ANG modulo 360
+@neg:   lda ANG + 1
+        bpl @big
+        clc
+        lda ANG
+        adc #<360
+        sta ANG
+        lda ANG + 1
+        adc #>360
+        sta ANG + 1
+        jmp @neg
+@big:   lda ANG
+        cmp #<360
+        lda ANG + 1
+        sbc #>360
+        bcc @red
+        sta ANG + 1
+        lda ANG
+        sbc #<360
+        sta ANG
+        jmp @big
+@red:   ; quadrant q, angle within it r: sin = s(q, r), cos = sin(angle + 90)
+        lda ANG
+        ldx ANG + 1
+        jsr sin_of
+        sta SINV
+        stx SINV + 1
+        clc
+        lda ANG
+        adc #90
+        tay
+        lda ANG + 1
+        adc #0
+        tax
+        tya
+        cpx #>360               ; wrap 360-449 to 0-89
+        bcc @c
+        bne @w
+        cmp #<360
+        bcc @c
+@w:     sec
+        sbc #<360
+        ldx #0
+@c:     jsr sin_of
+        sta COSV
+        stx COSV + 1
+        rts
+
+; A (low) / X (high) = angle 0-359: sine x 16384 in A (low) / X (high).
+sin_of: sta TMP
+        stx TMP + 1
+        ldy #0                  ; 0: positive
+        ; 180-359: negative, angle - 180
+        cpx #0
+        bne @ge180
+        cmp #180
+        bcc @lt180
+@ge180: sec
+        lda TMP
+        sbc #180
+        sta TMP
+        lda #0
+        sta TMP + 1
+        iny
+@lt180: lda TMP                 ; 0-179
+        cmp #91
+        bcc @look
+        lda #180
+        sec
+        sbc TMP
+@look:  asl
+        tax
+        lda sintab,x
+        sta TMP
+        lda sintab + 1,x
+        tax
+        cpy #0
+        beq @pos
+        lda TMP
+        eor #$ff
+        clc
+        adc #1
+        sta TMP
+        txa
+        eor #$ff
+        adc #0
+        tax
+@pos:   lda TMP
+        rts
+
+sintab: ; sin(0..90 degrees) x 16384
+        .word 0, 286, 572, 857, 1143, 1428, 1713, 1997, 2280, 2563
+        .word 2845, 3126, 3406, 3686, 3964, 4240, 4516, 4790, 5063, 5334
+        .word 5604, 5872, 6138, 6402, 6664, 6924, 7182, 7438, 7692, 7943
+        .word 8192, 8438, 8682, 8923, 9162, 9397, 9630, 9860, 10087, 10311
+        .word 10531, 10749, 10963, 11174, 11381, 11585, 11786, 11982, 12176, 12365
+        .word 12551, 12733, 12911, 13085, 13255, 13421, 13583, 13741, 13894, 14044
+        .word 14189, 14330, 14466, 14598, 14726, 14849, 14968, 15082, 15191, 15296
+        .word 15396, 15491, 15582, 15668, 15749, 15826, 15897, 15964, 16026, 16083
+        .word 16135, 16182, 16225, 16262, 16294, 16322, 16344, 16362, 16374, 16382
+        .word 16384
+
+; ---------------------------------------------------------------------------
+; Coordinates to pixels.
+
+; CX/CY (program units) -> PX/PY (pixels).
+to_pixel:
+        lda CX
+        sta PX
+        lda CX + 1
+        sta PX + 1
+        lda CY
+        sta PY
+        lda CY + 1
+        sta PY + 1
+        lda SCALEF
+        beq @done
+        ldx #<320
+        ldy #>320
+        bit LASTMC
+        bpl @w
+        ldx #160
+        ldy #0
+@w:     lda #0
+        jsr scale_axis
+        ldx #200
+        ldy #0
+        lda #2
+        jsr scale_axis
+@done:  rts
+
+; The signed value PX (A = 0) or PY (A = 2) becomes floor(value x (Y:X) / 1024).
+scale_axis:
+        stx MUL2
+        sty MUL2 + 1
+        tax
+        lda #0
+        sta NEG
+        lda PX,x
+        sta MUL1
+        lda PX + 1,x
+        sta MUL1 + 1
+        bpl @pos
+        inc NEG
+        jsr neg_mul1
+@pos:   stx TMP
+        jsr mul16
+        lda NEG
+        beq @sh
+        clc                     ; negative: round the magnitude up
+        lda PROD
+        adc #<1023
+        sta PROD
+        lda PROD + 1
+        adc #>1023
+        sta PROD + 1
+        jsr prod_carry
+@sh:    ldy #2                  ; >> 10: bytes 1-3 >> 2
+@s:     lsr PROD + 3
+        ror PROD + 2
+        ror PROD + 1
+        dey
+        bne @s
+        ldx TMP
+        lda PROD + 1
+        sta PX,x
+        lda PROD + 2
+        sta PX + 1,x
+        lda NEG
+        beq @done
+        sec
+        lda #0
+        sbc PX,x
+        sta PX,x
+        lda #0
+        sbc PX + 1,x
+        sta PX + 1,x
+@done:  rts
+
+; ---------------------------------------------------------------------------
+; Plotting.
+
+; The pixel PX/PY in the colour source SRC, if it is on the screen.
+plot:   jsr locate_pixel
+        bcs @out
+        ldy #0
+        bit LASTMC
+        bmi @mc
+        lda SRC
+        bne @set
+        lda bitmask,x
+        eor #$ff
+        and (BMP),y
+        sta (BMP),y
+@out:   rts
+@set:   lda bitmask,x
+        ora (BMP),y
+        sta (BMP),y
+        jmp cell_fore
+@mc:    lda (BMP),y
+        and mcclear,x
+        sta TMP
+        ldy SRC
+        lda mcpairs,y
+        and mcmask,x
+        ora TMP
+        ldy #0
+        sta (BMP),y
+        lda SRC
+        beq @out
+        cmp #2
+        beq @out
+        cmp #3
+        beq cell_back
+cell_fore:                      ; the cell's 1 / 01 colour: the source's
+        jsr source_colour
+        asl
+        asl
+        asl
+        asl
+        sta TMP
+        lda (CLR),y
+        and #$0f
+        ora TMP
+        sta (CLR),y
+        lda CELL
+        lsr
+        lsr
+        lsr
+        lsr
+        and #7
+        sta TMP
+        lda (LUM),y
+        and #$f8
+        ora TMP
+        sta (LUM),y
+        rts
+cell_back:                      ; the cell's 10 colour: that of $FF17
+        jsr source_colour
+        sta TMP
+        lda (CLR),y
+        and #$f0
+        ora TMP
+        sta (CLR),y
+        lda CELL
+        and #$70
+        sta TMP
+        lda (LUM),y
+        and #$8f
+        ora TMP
+        sta (LUM),y
+        rts
+
+; CELL = the colour byte (luminance << 4 | colour) of source SRC 1-3; A = colour.
+source_colour:
+        ldx SRC
+        lda COLOR
+        dex
+        beq @c
+        lda TED_BG1
+        dex
+        beq @c
+        lda TED_BG2
+@c:     and #$7f
+        sta CELL
+        and #$0f
+        rts
+
+; C=0 when PX/PY is on the screen: BMP, CLR, LUM = its addresses, X = the
+; bit (0-7 hires, 0-3 pair in multicolour).
+locate_pixel:
+        lda PY + 1
+        bne @out
+        lda PY
+        cmp #200
+        bcs @out
+        bit LASTMC
+        bmi @mc
+        lda PX + 1
+        beq @hx
+        cmp #1
+        bne @out
+        lda PX
+        cmp #64
+        bcs @out
+@hx:    lda PX
+        and #7
+        sta BITIX
+        lda PX                  ; column byte offset = x & $1F8
+        and #$f8
+        sta BMP
+        lda PX + 1
+        sta BMP + 1
+        jmp @row
+@out:   sec
+        rts
+@mc:    lda PX + 1
+        bne @out
+        lda PX
+        cmp #160
+        bcs @out
+        and #3
+        sta BITIX
+        lda PX                  ; 2x & $1F8 = (x & $FC) x 2
+        and #$fc
+        asl
+        sta BMP
+        lda #0
+        rol
+        sta BMP + 1
+@row:   ; cell = row x 40 + column / 8; bitmap = $2000 + row x 320 + column + line
+        lda BMP + 1             ; column = BMP / 8 (0-39)
+        lsr
+        lda BMP
+        ror
+        lsr
+        lsr
+        sta TMP
+        lda PY
+        lsr
+        lsr
+        lsr
+        sta TMP + 1             ; row
+        ; CLR, LUM = $1C00, $1800 + row x 40 + column
+        lda TMP + 1
+        jsr mul40
+        clc
+        adc TMP
+        sta CLR
+        sta LUM
+        txa
+        adc #0
+        sta CLR + 1
+        adc #$18
+        sta LUM + 1
+        lda CLR + 1
+        adc #$1c
+        sta CLR + 1
+        ; BMP = $2000 + row x 320 + column byte offset + (y & 7)
+        lda TMP + 1
+        jsr mul40               ; row x 40, x 8 = row x 320
+        stx TMP + 1
+        asl
+        rol TMP + 1
+        asl
+        rol TMP + 1
+        asl
+        rol TMP + 1
+        sta TMP
+        lda PY
+        and #7
+        clc
+        adc TMP
+        tay
+        lda TMP + 1
+        adc #$20
+        sta TMP + 1
+        tya
+        clc
+        adc BMP
+        sta BMP
+        lda TMP + 1
+        adc BMP + 1
+        sta BMP + 1
+        ldx BITIX
+        clc
+        rts
+
+; A x 40 (A < 25): A = low, X = high.
+mul40:  sta M40
+        ldx #0
+        stx M40 + 1
+        asl                     ; x 4
+        asl
+        adc M40                 ; x 5 (< 125)
+        asl                     ; x 10
+        asl
+        rol M40 + 1             ; x 20
+        asl
+        rol M40 + 1             ; x 40
+        ldx M40 + 1
+        rts
+
+bitmask: .byte $80, $40, $20, $10, $08, $04, $02, $01
+mcmask:  .byte $c0, $30, $0c, $03
+mcclear: .byte $3f, $cf, $f3, $fc
+mcpairs: .byte $00, $55, $ff, $aa ; sources 0-3: pairs 00, 01, 11, 10
+
+; A line from X0/Y0 to X1/Y1 (pixels), both ends included.
+line:   ; DX = |X1 - X0|, SX = sign; DY = -|Y1 - Y0|, SY = sign (24 bit)
+        ldx #0
+        jsr @delta
+        ldx #2
+        jsr @delta
+        ; DY = -DY
+        sec
+        lda #0
+        sbc DY
+        sta DY
+        lda #0
+        sbc DY + 1
+        sta DY + 1
+        lda #0
+        sbc DY + 2
+        sta DY + 2
+        ; ERR = DX + DY
+        clc
+        ldx #0
+        ldy #3
+@e:     lda DX,x
+        adc DY,x
+        sta ERR,x
+        inx
+        dey
+        bne @e
+@loop:  lda X0
+        sta PX
+        lda X0 + 1
+        sta PX + 1
+        lda Y0
+        sta PY
+        lda Y0 + 1
+        sta PY + 1
+        jsr plot
+        lda X0
+        cmp X1
+        bne @step
+        lda X0 + 1
+        cmp X1 + 1
+        bne @step
+        lda Y0
+        cmp Y1
+        bne @step
+        lda Y0 + 1
+        cmp Y1 + 1
+        bne @step
+        rts
+@step:  lda ERR                 ; E2 = 2 x ERR
+        asl
+        sta E2
+        lda ERR + 1
+        rol
+        sta E2 + 1
+        lda ERR + 2
+        rol
+        sta E2 + 2
+        ; E2 >= DY: ERR += DY, X0 += SX
+        sec
+        lda E2
+        sbc DY
+        lda E2 + 1
+        sbc DY + 1
+        lda E2 + 2
+        sbc DY + 2
+        bmi @noy
+        clc
+        ldx #0
+        ldy #3
+@a1:    lda ERR,x
+        adc DY,x
+        sta ERR,x
+        inx
+        dey
+        bne @a1
+        ldx #0
+        lda SX
+        jsr @move
+@noy:   ; E2 <= DX: ERR += DX, Y0 += SY
+        sec
+        lda DX
+        sbc E2
+        lda DX + 1
+        sbc E2 + 1
+        lda DX + 2
+        sbc E2 + 2
+        bpl @doy
+        jmp @loop
+@doy:   clc
+        ldx #0
+        ldy #3
+@a2:    lda ERR,x
+        adc DX,x
+        sta ERR,x
+        inx
+        dey
+        bne @a2
+        ldx #2
+        lda SY
+        jsr @move
+        jmp @loop
+
+; X0,x (X = 0) or Y0 (X = 2) += A (1 or $FF).
+@move:  ldy #0
+        cmp #0
+        bpl @m
+        dey
+@m:     clc
+        adc X0,x
+        sta X0,x
+        tya
+        adc X0 + 1,x
+        sta X0 + 1,x
+        rts
+
+; X = 0: DX/SX from X0/X1; X = 2: DY/SY from Y0/Y1 (DY at DX + 3).
+@delta: txa
+        lsr
+        tay                     ; 0: SX, 1: SY
+        sec
+        lda X1,x
+        sbc X0,x
+        sta TMP
+        lda X1 + 1,x
+        sbc X0 + 1,x
+        sta TMP + 1
+        ; the sign of the true (17-bit) difference
+        lda X1 + 1,x
+        eor X0 + 1,x
+        bpl @same
+        ; different signs: the difference has the sign of X1
+        lda X1 + 1,x
+        and #$80
+        beq @posd
+        bne @negd
+@same:  lda TMP + 1
+        bmi @negd
+@posd:  lda #1
+        sta SX,y
+        jmp @abs
+@negd:  lda #$ff
+        sta SX,y
+        sec
+        lda #0
+        sbc TMP
+        sta TMP
+        lda #0
+        sbc TMP + 1
+        sta TMP + 1
+@abs:   txa                     ; DX or DY = the 16-bit magnitude
+        pha
+        beq @dx
+        ldx #3
+@dx:    lda TMP
+        sta DX,x
+        lda TMP + 1
+        sta DX + 1,x
+        lda #0
+        sta DX + 2,x
+        pla
+        tax
+        rts
+
+; ---------------------------------------------------------------------------
+; Statements.
+
+; Needs the graphics area.
+need_area:
+        lda MVDFLG
+        bne @ok
+        jmp err_nograph
+@ok:    rts
+
+; The optional colour source 0-3 before the coordinates (default 1).
+get_source:
+        ldx #1
+        jsr CHRGOT
+        beq @set
+        cmp #','
+        beq @set
+        cmp #TK_TO
+        beq @set
+        jsr get_byte
+        cpx #4
+        bcc @set
+        jmp err_quant
+@set:   stx SRC
+        rts
+
+; CX/CY -> the pixel cursor.
+set_cursor:
+        lda CX
+        sta PCX
+        lda CX + 1
+        sta PCX + 1
+        lda CY
+        sta PCY
+        lda CY + 1
+        sta PCY + 1
+        rts
+
+; The pixel cursor as the start of a line (X0/Y0), CX/CY as its end.
+cursor_to_x0:
+        lda PCX
+        sta CX
+        lda PCX + 1
+        sta CX + 1
+        lda PCY
+        sta CY
+        lda PCY + 1
+        sta CY + 1
+        jsr to_pixel
+        ldx #3
+@c:     lda PX,x
+        sta X0,x
+        dex
+        bpl @c
+        rts
+
+; LOCATE x,y
+st_locate:
+        jsr need_area
+        jsr get_point
+        jmp set_cursor
+
+; DRAW [source][,x,y][TO x,y]...
+st_draw:
+        jsr need_area
+        jsr get_source
+        jsr CHRGOT
+        cmp #','
+        bne @to
+        jsr CHRGET
+        jsr get_point
+        jsr set_cursor
+        jsr to_pixel
+        jsr plot
+@to:    jsr CHRGOT
+        cmp #TK_TO
+        bne @done
+        jsr CHRGET
+        jsr get_point
+        lda CX
+        pha
+        lda CX + 1
+        pha
+        lda CY
+        pha
+        lda CY + 1
+        pha
+        jsr to_pixel            ; the end in pixels
+        ldx #3
+@e:     lda PX,x
+        sta X1,x
+        dex
+        bpl @e
+        jsr cursor_to_x0
+        pla
+        sta CY + 1
+        pla
+        sta CY
+        pla
+        sta CX + 1
+        pla
+        sta CX
+        jsr set_cursor
+        jsr line
+        jmp @to
+@done:  rts
+
+; SCALE 0|1
+st_scale:
+        jsr get_byte
+        cpx #2
+        bcc @ok
+        jmp err_quant
+@ok:    stx SCALEF
+        rts
+
+; RDOT(0|1|2): x and y of the pixel cursor, the colour source of its pixel.
+fn_rdot:
+        bcall B_conint
+        cpx #3
+        bcc @ok
+        jmp err_quant
+@ok:    stx TMP
+        jsr need_area
+        lda TMP
+        cmp #2
+        beq @src
+        asl
+        tax
+        lda PCX + 1,x
+        ldy PCX,x
+        bcall B_givayf
+        rts
+@src:   jsr cursor_to_x0
+        jsr locate_pixel
+        ldy #0
+        bcs @give               ; off the screen: background
+        lda (BMP),y
+        bit LASTMC
+        bmi @mc
+        and bitmask,x
+        beq @give
+        iny
+        bne @give
+@mc:    and mcmask,x
+@shift: cpx #3
+        beq @pair
+        lsr
+        lsr
+        inx
+        bne @shift
+@pair:  tax
+        ldy pair_source,x
+@give:  lda #0
+        bcall B_givayf
+        rts
+pair_source: .byte 0, 1, 3, 2
+
+; SCNCLR: in a graphics mode the bitmap (and in a split screen the text
+; too), else the text screen.
+st_scnclr:
+        lda GRAPHM
+        beq @text
+        jsr clear_bitmap
+        bit GRAPHM
+        bvs @text
+        rts
+@text:  lda #$93
+        bcall CHROUT
+        rts
+
+; Bitmap to 0, the cells to the foreground and background colours.
+clear_bitmap:
+        lda COLOR
+        and #$0f
+        asl
+        asl
+        asl
+        asl
+        sta TMP
+        lda TED_BG0
+        and #$0f
+        ora TMP
+        sta TMP                 ; colour byte
+        lda TED_BG0
+        and #$70
+        sta TMP + 1
+        lda COLOR
+        lsr
+        lsr
+        lsr
+        lsr
+        and #7
+        ora TMP + 1
+        sta TMP + 1             ; luminance byte
+        lda #$00
+        sta BMP
+        lda #$18
+        sta BMP + 1
+        ldx #8                  ; $1800-$1FFF
+@cells: ldy #0
+@c:     lda TMP + 1
+        cpx #5
+        bcs @put
+        lda TMP
+@put:   sta (BMP),y
+        iny
+        bne @c
+        inc BMP + 1
+        dex
+        bne @cells
+        ldx #$20                ; $2000-$3FFF
+        lda #0
+@bm:    sta (BMP),y
+        iny
+        bne @bm
+        inc BMP + 1
+        dex
+        bne @bm
+        rts
+
+; ---------------------------------------------------------------------------
+; GRAPHIC mode[,clear] (0 text, 1 hires, 2 hires split, 3 multicolour,
+; 4 multicolour split) and GRAPHIC CLR.
+
+FRAME_LINE = $CC        ; the KERNAL's once-per-frame raster line
+GMODE   = $87
+GCLR    = $88
+
+st_graphic:
+        cmp #TK_CLR
+        bne @mode
+        jsr CHRGET
+        lda MVDFLG
+        beq @r
+        jsr text_mode
+        lda TXTTAB
+        cmp #<GFX_TOP
+        bne @freed
+        lda TXTTAB + 1
+        cmp #>GFX_TOP
+        bne @freed
+        lda #<TXT_LOW
+        ldx #>TXT_LOW
+        jsr move_program
+        lda #0
+        sta TXT_LOW - 1
+@freed: lda #0
+        sta MVDFLG
+@r:     rts
+@mode:  jsr get_byte
+        cpx #5
+        bcc @m
+@bad:   jmp err_quant
+@m:     stx GMODE
+        lda #0
+        sta GCLR
+        jsr CHRGOT
+        beq @go
+        jsr chkcom
+        jsr get_byte
+        cpx #2
+        bcs @bad
+        stx GCLR
+@go:    ldx GMODE
+        bne @gfx
+        jsr text_mode
+        lda GCLR
+        beq @r
+        lda #$93
+        bcall CHROUT
+        rts
+@gfx:   lda MVDFLG
+        bne @have
+        lda TXTTAB + 1
+        cmp #>GFX_TOP
+        bcs @above              ; the program lies above the area already
+        lda #<GFX_TOP
+        ldx #>GFX_TOP
+        jsr move_program
+        lda #0
+        sta GFX_TOP - 1
+@above: lda #$80
+        sta MVDFLG
+        sta GCLR                ; the area held the program: clear it
+@have:  ldx GMODE
+        lda gmodes - 1,x
+        sta GRAPHM
+        and #$80
+        sta LASTMC
+        lda GCLR
+        beq @nc
+        jsr clear_bitmap
+@nc:    sei
+        bit GRAPHM
+        bvs @split
+        lda TED_CTRL1
+        ora #$20
+        sta TED_CTRL1
+        lda TED_CTRL2
+        and #$ef
+        bit LASTMC
+        bpl @hi
+        ora #$10
+@hi:    sta TED_CTRL2
+        lda TED_BMBASE
+        and #$c3
+        ora #$08                ; bitmap at $2000, from RAM
+        sta TED_BMBASE
+        lda VMBMSK
+        sta TED_VMBASE
+@split: lda #FRAME_LINE         ; a split screen: the interrupt sets it up
+        sta TED_RASCMP
+        cli
+        rts
+
+gmodes: .byte $20, $60, $a0, $e0
+
+text_mode:
+        sei
+        lda #0
+        sta GRAPHM
+        lda TED_CTRL1
+        and #$df
+        sta TED_CTRL1
+        lda TED_CTRL2
+        and #$ef
+        sta TED_CTRL2
+        lda TED_BMBASE
+        and #$c3
+        ora FFRMSK
+        sta TED_BMBASE
+        lda #$08
+        sta TED_VMBASE
+        lda #FRAME_LINE
+        sta TED_RASCMP
+        cli
+        rts
+
+; Move the program and its variables (TXTTAB up to STREND) so that the text
+; starts at X (high) / A (low), and everything that points into them along.
+move_program:
+        sec
+        sbc TXTTAB
+        sta DELTA
+        txa
+        sbc TXTTAB + 1
+        sta DELTA + 1
+        sec                     ; old range: from the byte before the text
+        lda TXTTAB              ; (where DATA reading starts) up to STREND
+        sbc #1
+        sta RLO
+        lda TXTTAB + 1
+        sbc #0
+        sta RLO + 1
+        lda STREND
+        sta RHI
+        lda STREND + 1
+        sta RHI + 1
+        lda TXTTAB
+        sta LOWTR
+        lda TXTTAB + 1
+        sta LOWTR + 1
+        lda STREND
+        sta HIGHTR
+        lda STREND + 1
+        sta HIGHTR + 1
+        lda DELTA + 1
+        bmi @down
+        jsr new_end
+        bcc @room
+        bcall B_garbag
+        jsr new_end
+        bcc @room
+        jmp err_memory
+@room:  bcall B_move_up
+        jmp @fix
+@down:  clc
+        lda TXTTAB
+        adc DELTA
+        sta HIGHDS
+        lda TXTTAB + 1
+        adc DELTA + 1
+        sta HIGHDS + 1
+        bcall B_move_down
+@fix:   ldx #TXTTAB
+@ptrs:  clc
+        lda 0,x
+        adc DELTA
+        sta 0,x
+        lda 1,x
+        adc DELTA + 1
+        sta 1,x
+        inx
+        inx
+        cpx #STREND + 2
+        bne @ptrs
+        ; pointers kept by the interpreter
+        ldx #reloc_list_end - reloc_list - 2
+@list:  lda reloc_list,x
+        sta INDEX2
+        lda reloc_list + 1,x
+        sta INDEX2 + 1
+        txa
+        pha
+        ldy #0
+        jsr reloc_y
+        pla
+        tax
+        dex
+        dex
+        bpl @list
+        ; simple variables: strings and FN definitions
+        lda VARTAB
+        sta INDEX2
+        lda VARTAB + 1
+        sta INDEX2 + 1
+@var:   lda INDEX2
+        cmp ARYTAB
+        lda INDEX2 + 1
+        sbc ARYTAB + 1
+        bcs @arrays
+        ldy #0
+        jsr FETCH2
+        tax
+        iny
+        jsr FETCH2
+        cpx #$80
+        bcs @fn
+        cmp #$80
+        bcc @nextv
+        ldy #3                  ; string: its descriptor's address
+        jsr reloc_y
+        jmp @nextv
+@fn:    cmp #$80
+        bcs @nextv
+        ldy #2                  ; FN: text of the expression, parameter
+        jsr reloc_y
+        ldy #4
+        jsr reloc_y
+@nextv: lda #7
+        jsr add_index2
+        jmp @var
+@arrays:                        ; INDEX2 = ARYTAB here
+@arr:   lda INDEX2
+        cmp STREND
+        lda INDEX2 + 1
+        sbc STREND + 1
+        bcs @stack
+        ldy #2
+        jsr FETCH2
+        sta INDEX1              ; INDEX1 = the next array
+        iny
+        jsr FETCH2
+        sta INDEX1 + 1
+        clc
+        lda INDEX1
+        adc INDEX2
+        sta INDEX1
+        lda INDEX1 + 1
+        adc INDEX2 + 1
+        sta INDEX1 + 1
+        ldy #0
+        jsr FETCH2
+        cmp #$80
+        bcs @skip
+        iny
+        jsr FETCH2
+        cmp #$80
+        bcc @skip
+        ldy #4                  ; a string array: every element
+        jsr FETCH2
+        asl
+        clc
+        adc #5
+        jsr add_index2
+@elem:  lda INDEX2
+        cmp INDEX1
+        lda INDEX2 + 1
+        sbc INDEX1 + 1
+        bcs @skip
+        ldy #1
+        jsr reloc_y
+        lda #3
+        jsr add_index2
+        jmp @elem
+@skip:  lda INDEX1
+        sta INDEX2
+        lda INDEX1 + 1
+        sta INDEX2 + 1
+        jmp @arr
+@stack: ; run-time stack: FOR (variable, text), GOSUB and DO (text)
+        lda TOS
+        sta INDEX2
+        lda TOS + 1
+        sta INDEX2 + 1
+@ent:   lda INDEX2
+        cmp #<RSTACK_TOP
+        lda INDEX2 + 1
+        sbc #>RSTACK_TOP
+        bcs @link
+        ldy #0
+        lda (INDEX2),y
+        cmp #TK_FOR
+        bne @short
+        ldy #1
+        jsr reloc_y
+        ldy #16
+        jsr reloc_y
+        lda #18
+        bne @nexte
+@short: ldy #3
+        jsr reloc_y
+        lda #5
+@nexte: jsr add_index2
+        jmp @ent
+@link:  bcall B_lnkprg
+        rts
+
+; C=0 when STREND + DELTA stays below FRETOP (HIGHDS = it).
+new_end:
+        clc
+        lda STREND
+        adc DELTA
+        sta HIGHDS
+        lda STREND + 1
+        adc DELTA + 1
+        sta HIGHDS + 1
+        bcs @full
+        lda HIGHDS
+        cmp FRETOP
+        lda HIGHDS + 1
+        sbc FRETOP + 1
+        rts
+@full:  sec
+        rts
+
+add_index2:
+        clc
+        adc INDEX2
+        sta INDEX2
+        bcc @n
+        inc INDEX2 + 1
+@n:     rts
+
+; The pointer at (INDEX2) + Y: moved by DELTA when it lies in [RLO, RHI).
+reloc_y:
+        jsr FETCH2
+        sta TMP
+        iny
+        jsr FETCH2
+        sta TMP + 1
+        dey
+        lda TMP
+        cmp RLO
+        lda TMP + 1
+        sbc RLO + 1
+        bcc @no
+        lda TMP
+        cmp RHI
+        lda TMP + 1
+        sbc RHI + 1
+        bcs @no
+        clc
+        lda TMP
+        adc DELTA
+        sta (INDEX2),y
+        iny
+        lda TMP + 1
+        adc DELTA + 1
+        sta (INDEX2),y
+        dey
+@no:    rts
+
+reloc_list:
+        .word TXTPTR, DATPTR, OLDTXT, ERRTXT, STMPTR, SAVTXT, ERRPOS, DEFSAV
+reloc_list_end:
+
+        .segment "HICHARS"
+        .incbin "charset.bin"

@@ -1,0 +1,157 @@
+// BASIC's graphics statements on the whole machine: short programs, then the
+// bitmap, colour and luminance bytes read from RAM and compared with a
+// picture drawn here from the documented rules.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "firmware/basic_helpers.h"
+
+namespace {
+
+using basic_test::Basic;
+
+// The hires picture: 320 x 200 bits, bit 7 of a byte leftmost, cells of 8 x 8.
+struct Picture {
+    std::vector<uint8_t> bits = std::vector<uint8_t>(320 * 200, 0);
+    void set(long x, long y) {
+        if (x >= 0 && x < 320 && y >= 0 && y < 200) bits[static_cast<size_t>(y * 320 + x)] = 1;
+    }
+    // Bresenham between two points, every point on the way, clipped to the screen.
+    void line(long x0, long y0, long x1, long y1) {
+        long dx = std::labs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+        long dy = -std::labs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+        long err = dx + dy;
+        for (;;) {
+            set(x0, y0);
+            if (x0 == x1 && y0 == y1) break;
+            long e2 = 2 * err;
+            if (e2 >= dy) { err += dy; x0 += sx; }
+            if (e2 <= dx) { err += dx; y0 += sy; }
+        }
+    }
+    uint8_t byte_at(uint16_t addr) const {
+        int off = addr - 0x2000;
+        int cell = off / 8, line = off % 8;
+        int row = cell / 40, col = cell % 40;
+        uint8_t v = 0;
+        for (int b = 0; b < 8; ++b)
+            if (bits[static_cast<size_t>((row * 8 + line) * 320 + col * 8 + b)]) v |= static_cast<uint8_t>(0x80 >> b);
+        return v;
+    }
+};
+
+// The first bitmap byte that differs, as text (empty when all agree).
+std::string bitmap_diff(const Basic& b, const Picture& p) {
+    for (uint16_t a = 0x2000; a < 0x3F40; ++a)
+        if (b.ram(a) != p.byte_at(a)) {
+            char buf[80];
+            std::snprintf(buf, sizeof buf, "$%04X: %02X, expected %02X", a, b.ram(a), p.byte_at(a));
+            return buf;
+        }
+    return "";
+}
+
+std::string num(long v) { return (v < 0 ? "{-}" : "") + std::to_string(std::labs(v)); }
+
+TEST(Graphics, LinesInEveryOctantAndClippedAtEachEdge) {
+    struct Case { long x0, y0, x1, y1; };
+    const Case cases[] = {
+        {160, 100, 300, 130}, {160, 100, 190, 190}, {160, 100, 130, 195}, {160, 100, 10, 140},
+        {160, 100, 20, 70},   {160, 100, 140, 5},   {160, 100, 175, 2},   {160, 100, 315, 60},
+        {-40, 20, 100, 60},   {250, 30, 400, 90},   {30, -50, 70, 80},    {200, 150, 260, 260},
+        {-300, -200, 700, 500}, {5, 5, 5, 5},
+    };
+    for (const Case& c : cases) {
+        Basic b;
+        // negative numbers through variables: a sign before a coordinate makes it relative
+        std::string prog = "A{=}" + num(c.x0) + ":B{=}" + num(c.y0) + ":C{=}" + num(c.x1) + ":D{=}" + num(c.y1);
+        b.put_program({{10, prog}, {20, "{GRAPHIC} 1,1:{DRAW} 1,A,B {TO} C,D:{GRAPHIC} 0"}});
+        b.said("RUN", 3000);
+        Picture p;
+        p.line(c.x0, c.y0, c.x1, c.y1);
+        EXPECT_EQ(bitmap_diff(b, p), "") << prog;
+        // the cells the line passes show the character colour, luminance in the low bits
+        uint8_t fg = b.ram(0x053B);
+        for (int cell = 0; cell < 1000; ++cell) {
+            bool used = false;
+            for (int l = 0; l < 8; ++l) used |= p.byte_at(static_cast<uint16_t>(0x2000 + cell * 8 + l)) != 0;
+            if (!used) continue;
+            EXPECT_EQ(b.ram(static_cast<uint16_t>(0x1C00 + cell)) >> 4, fg & 0x0F) << prog << " cell " << cell;
+            EXPECT_EQ(b.ram(static_cast<uint16_t>(0x1800 + cell)) & 7, (fg >> 4) & 7) << prog << " cell " << cell;
+        }
+    }
+}
+
+TEST(Graphics, RelativeDistanceAngleScaleAndTheCursor) {
+    Basic b;
+    b.put_program({{10, "{GRAPHIC} 1,1:{LOCATE} 100,50:{DRAW} 1 {TO} {+}20,{-}10 {TO} 30;90 {TO} 10;180"},
+                   {20, "X{=}{RDOT}(0):Y{=}{RDOT}(1):S{=}{RDOT}(2)"},
+                   {30, "{SCALE} 1:{DRAW} 1,512,512 {TO} 1023,0:{SCALE} 0"},
+                   {40, "{GRAPHIC} 0:{PRINT} X;Y;S"}});
+    EXPECT_EQ(b.said("RUN", 3000), std::vector<std::string>({" 150  50  1"}));
+    Picture p;
+    p.line(100, 50, 120, 40);
+    p.line(120, 40, 150, 40);       // 30 to the right (90 degrees)
+    p.line(150, 40, 150, 50);       // 10 down (180 degrees)
+    p.line(512 * 320 / 1024, 512 * 200 / 1024, 1023 * 320 / 1024, 0);
+    EXPECT_EQ(bitmap_diff(b, p), "");
+}
+
+TEST(Graphics, MulticolourPairsAndCellColours) {
+    Basic b;
+    b.put_program({{10, "{GRAPHIC} 3,1:{COLOR} 1,3,4:{COLOR} 3,6,2"},
+                   {20, "{DRAW} 1,0,0 {TO} 3,0:{DRAW} 2,4,0 {TO} 7,0:{DRAW} 3,8,1:{DRAW} 0,1,0"},
+                   {30, "{LOCATE} 8,1:S{=}{RDOT}(2):{GRAPHIC} 0:{PRINT} S"}});
+    EXPECT_EQ(b.said("RUN", 3000), std::vector<std::string>({" 3"}));
+    // x 0-3: pairs 01 except x 1 (background again), x 4-7: 11
+    EXPECT_EQ(b.ram(0x2000), 0x45);
+    EXPECT_EQ(b.ram(0x2008), 0xFF);
+    EXPECT_EQ(b.ram(0x2011), 0x80);             // x 8 of line 1: pair 10
+    EXPECT_EQ(b.ram(0x1C00) >> 4, 2);           // colour 3 is nibble 2
+    EXPECT_EQ(b.ram(0x1800) & 7, 4);
+    EXPECT_EQ(b.ram(0x1C02) & 0x0F, 5);         // $FF17: colour 6
+    EXPECT_EQ((b.ram(0x1802) >> 4) & 7, 2);
+}
+
+TEST(Graphics, TheProgramMovesUpAndBackIntact) {
+    Basic b;
+    b.put_program({{10, "A${=}\"LITERAL\":{DIM} B$(2):B$(1){=}\"ARRAY\":{DEF} {FN}F(X){=}X{*}2"},
+                   {20, "{FOR} I{=}1 {TO} 2:{GOSUB} 100:{NEXT}"},
+                   {30, "{READ} D$:{GRAPHIC} 2,1:{READ} E$:{PRINT} A$;B$(1);{FN}F(4);D$;E$"},
+                   {40, "{GRAPHIC} {CLR}:{PRINT} A$;B$(1);{FN}F(5)"},
+                   {50, "{END}"},
+                   {100, "{IF} I{=}2 {THEN} {GRAPHIC} 1"},
+                   {110, "{RETURN}"},
+                   {200, "{DATA} ONE,TWO"}});
+    auto out = b.said("RUN", 4000);
+    EXPECT_EQ(out, std::vector<std::string>({"LITERALARRAY 8 ONETWO", "LITERALARRAY 10"}));
+    EXPECT_EQ(b.ram16(0x2B), 0x1001);
+    EXPECT_EQ(b.said("LIST 50"), std::vector<std::string>({"50 END"}));
+}
+
+TEST(Graphics, WithoutTheSignatureTheStatementsSayNoGraphicsArea) {
+    Basic b;
+    ASSERT_TRUE(b.wait_idle(200));
+    b.m->mem.rom[3][0x0003] ^= 0xFF;            // function ROM high half: signature gone
+    EXPECT_EQ(b.said("DRAW 1,10,10"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
+    EXPECT_EQ(b.said("GRAPHIC 1"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
+    EXPECT_EQ(b.said("PRINT RDOT(0)"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
+    EXPECT_EQ(b.said("GRAPHIC 0:PRINT 7"), std::vector<std::string>({" 7"}));
+}
+
+TEST(Graphics, ErrorsOfTheStatements) {
+    Basic b;
+    ASSERT_TRUE(b.wait_idle(200));
+    EXPECT_EQ(b.said("DRAW 1,10,10"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
+    EXPECT_EQ(b.said("GRAPHIC 5"), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
+    EXPECT_EQ(b.said("SCALE 2"), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
+    EXPECT_EQ(b.said("GRAPHIC 1:DRAW 4,1,1"), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
+    EXPECT_EQ(b.said("GRAPHIC 0:PRINT RDOT(3)"), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
+    EXPECT_EQ(b.said("LOCATE 1"), std::vector<std::string>({"?SYNTAX  ERROR"}));
+    EXPECT_EQ(b.ram16(0x2B), 0x4001);
+}
+
+}  // namespace
