@@ -212,7 +212,7 @@ void AudioRender::run_speaker_model(bool on) {
     }
 }
 
-int AudioRender::tick(Machine& m, int16_t* out) {
+int AudioRender::tick_and_render(Machine& m, int16_t* out) {
     const TedSoundState& ted = m.sound.ted;
     if (!ted_started_) {
         // Start from the level of the voices at the first tick: the steps
@@ -228,7 +228,8 @@ int AudioRender::tick(Machine& m, int16_t* out) {
     // A tick of another length than the pending ones (none while a front end
     // waits, more at a higher speed limit): the pending ones go first, so
     // that each tick's slots keep to its time.
-    if (pending_ticks_ > 0 && span != pending_slots_ / pending_ticks_) n = render_pending(m, ted.tick_start_slot, out);
+    if (pending_ticks_ > 0 && span != pending_tick_slots_) n = render_pending(m, ted.tick_start_slot, out);
+    pending_tick_slots_ = span;
     pending_slots_ += span;
     ++pending_ticks_;
     // The speaker model and the chip run tick by tick; without them the
@@ -253,10 +254,12 @@ int AudioRender::render_pending(Machine& m, uint32_t end_slot, int16_t* out) {
     const int64_t last_start = span_units - tick_units_;
     int n = 0;
     while (until_next_ <= span_units && n < kMaxSamplesPerCall) {
-        const double frac =
-            static_cast<double>(std::max<int64_t>(until_next_ - last_start, 0)) / static_cast<double>(tick_units_);
-        double v = (prev_ + (cur_ - prev_) * frac) * kSpeakerGain;
-        v += next_ted_sample();
+        double v = next_ted_sample();
+        if (!speaker_idle_) {
+            const double frac = static_cast<double>(std::max<int64_t>(until_next_ - last_start, 0)) /
+                                static_cast<double>(tick_units_);
+            v += (prev_ + (cur_ - prev_) * frac) * kSpeakerGain;
+        }
         if (opl_) {
             short pair[2];
             opl_->update(pair, 1);

@@ -31,9 +31,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/machine.h"
+
 class CNemuopl;
-struct Machine;
-struct SoundState;
 
 class AudioRender {
 public:
@@ -58,13 +58,26 @@ public:
     // tick left and the TED voices' steps (running the voices up to now).
     // Writes the samples that fall within the tick, or the batch it ends,
     // to out and returns how many (0 to kMaxSamplesPerCall).
-    int tick(Machine& m, int16_t* out);
+    int tick(Machine& m, int16_t* out) {
+        // The usual tick of a batch: counted, nothing else to do.
+        if (ted_started_ && speaker_idle_ && !opl_ && pending_ticks_ + 1 < batch_ticks_ && !m.sound.speaker_out) {
+            const int64_t span = static_cast<int32_t>(m.sound.ted.tick_end_slot - m.sound.ted.tick_start_slot);
+            if (pending_ticks_ == 0 || span == pending_tick_slots_) {
+                pending_tick_slots_ = span;
+                pending_slots_ += span;
+                ++pending_ticks_;
+                return 0;
+            }
+        }
+        return tick_and_render(m, out);
+    }
 
     // Band-limited steps: taps per step and the delay they add (samples).
     static constexpr int kStepTaps = 32;
     static constexpr int kStepDelay = kStepTaps / 2;
 
 private:
+    int tick_and_render(Machine& m, int16_t* out);
     void run_speaker_model(bool on);
     int render_pending(Machine& m, uint32_t end_slot, int16_t* out);
     void take_ted_steps(const SoundState& sound, uint32_t end_slot, int64_t span_units);
@@ -75,6 +88,7 @@ private:
     int batch_ticks_;
     int pending_ticks_ = 0;     // ticks since the last output
     int64_t pending_slots_ = 0; // the slots they paid for
+    int64_t pending_tick_slots_ = 0;  // the slots of each of them
     int64_t tick_units_;        // one tick in units of 1 / (886,724 x rate) s
     int64_t until_next_;        // from the start of this tick to the next output sample
     int64_t sample_units_;      // one output sample, nominally 886,724 units
