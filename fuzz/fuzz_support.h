@@ -20,11 +20,12 @@
 
 namespace fuzz {
 
-// A directory of its own for the target's files, removed at exit. The host
-// file layer syncs what it writes, which costs milliseconds on a disk, so the
-// files live on /dev/shm where that exists; the directory is reached through
-// a link in /tmp, since every path is resolved from the root by listing each
-// directory on the way, and /dev is long and needs a stat for every device.
+// A directory of its own for the target's files (one per program: the first
+// call's tag names it), removed at exit. The host file layer syncs what it
+// writes, which costs milliseconds on a disk, so the files live on /dev/shm
+// where that exists; the directory is reached through a link in /tmp, since
+// every path is resolved from the root by listing each directory on the way,
+// and /dev is long and needs a stat for every device.
 inline const std::string& scratch_dir(const char* tag) {
     static std::string real;
     static const std::string dir = [tag] {
@@ -56,8 +57,6 @@ inline void clear_dir(const std::string& dir) {
     for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e.path());
 }
 
-// Writes the file in place: pages the file already has are reused, which on
-// a memory file system saves freeing and allocating them again.
 // A directory `levels` deep inside `root` ("root/D/D/.../D"), made afresh
 // after emptying `root`. For the front ends, which can leave a directory by
 // "..": each level stands for one step up that still ends inside `root`.
@@ -71,6 +70,8 @@ inline std::string deep_dir(const std::string& root, int levels) {
     return dir;
 }
 
+// Writes the file in place: pages the file already has are reused, which on
+// a memory file system saves freeing and allocating them again.
 inline void write_file(const std::string& path, const uint8_t* data, size_t size) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
     if (fd < 0) std::abort();
