@@ -409,7 +409,7 @@ private:
     uint32_t frames_ = 0;
 };
 
-TEST(Pacing, TicksDueByTheClock) {
+TEST(TimerPacing, TicksDueByTheClock) {
     // 886,724 / 24 = 36,946.83 ticks a second, on any clock rate.
     EXPECT_EQ(timer_ticks_due(10'000'000'000ull, 1'000'000'000ull), 369468u);
     EXPECT_EQ(timer_ticks_due(3'579'545ull * 10, 3'579'545ull), 369468u);
@@ -419,7 +419,7 @@ TEST(Pacing, TicksDueByTheClock) {
     EXPECT_EQ(timer_ticks_due(36'000'000'000'000ull, 1'000'000'000ull), 36000ull * 886724 / 24);
 }
 
-TEST(Pacing, TenSecondsPacedAreFortyNineAndEightySixHundredthsFramesASecond) {
+TEST(TimerPacing, TenSecondsPacedAreFortyNineAndEightySixHundredthsFramesASecond) {
     // The machine runs 886,724 slots a second: 17,784 a frame, 49.86 frames.
     for (uint64_t clock_rate : {1'000'000'000ull, 3'579'545ull}) {
         auto m = std::make_unique<Machine>();
