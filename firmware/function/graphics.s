@@ -76,6 +76,19 @@ BMP     = $8A           ; bitmap byte address
 CLR     = $8C           ; colour byte address
 LUM     = $8E           ; luminance byte address
 
+; temps of BOX, in the unused end of the graphics area ($3F40-$3FFF)
+BXC     = $3F40         ; corners in program units: x, y of four (16 bytes)
+BXP     = $3F50         ; the same in pixels
+BXCX    = $3F60         ; centre
+BXCY    = $3F62
+BXANG   = $3F64
+BXPAINT = $3F66
+FILLREC = $3F67         ; bit 7: lines note their rows' ends (fill)
+ROWMIN  = $3F68         ; pointers to the rows' leftmost and rightmost x
+ROWMAX  = $3F6A         ; (two arrays of 200 words in the free memory)
+RX      = $3F6C         ; x of a row fill
+RXEND   = $3F6E
+
 GFX_TOP = $4001         ; BASIC text while the graphics area is allocated
 TXT_LOW = $1001
 
@@ -109,9 +122,9 @@ dispatch:
         jmp CHRGOT
 
 stmt_lo: .byte <(st_graphic - 1), <(st_scnclr - 1), <(st_locate - 1)
-         .byte <(st_draw - 1), <(st_scale - 1), <(fn_rdot - 1)
+         .byte <(st_draw - 1), <(st_scale - 1), <(fn_rdot - 1), <(st_box - 1)
 stmt_hi: .byte >(st_graphic - 1), >(st_scnclr - 1), >(st_locate - 1)
-         .byte >(st_draw - 1), >(st_scale - 1), >(fn_rdot - 1)
+         .byte >(st_draw - 1), >(st_scale - 1), >(fn_rdot - 1), >(st_box - 1)
         .assert * - stmt_hi = GFX_COUNT, error, "statement table"
 
 basic_call:
@@ -756,7 +769,10 @@ line:   ; DX = |X1 - X0|, SX = sign; DY = -|Y1 - Y0|, SY = sign (24 bit)
         lda Y0 + 1
         sta PY + 1
         jsr plot
-        lda X0
+        bit FILLREC
+        bpl @norec
+        jsr record_row
+@norec: lda X0
         cmp X1
         bne @step
         lda X0 + 1
@@ -1104,6 +1120,480 @@ clear_bitmap:
         dex
         bne @bm
         rts
+
+        .segment "HICODE2"      ; after the character set
+
+; BOX [source],x1,y1[,x2,y2][,angle][,paint]: the rectangle with these
+; corners (x2,y2 default: the pixel cursor), turned clockwise by angle
+; degrees about its centre, filled when paint is 1. The pixel cursor ends at
+; x2,y2.
+st_box: jsr need_area
+        jsr get_source
+        jsr chkcom
+        jsr get_point
+        ldx #3
+@c1:    lda CX,x
+        sta BXC,x
+        lda PCX,x
+        sta BXC + 8,x           ; opposite corner: the cursor by default
+        dex
+        bpl @c1
+        lda #0
+        sta BXANG
+        sta BXANG + 1
+        sta BXPAINT
+        jsr opt_comma
+        bcs @args
+        jsr get_point
+        ldx #3
+@c2:    lda CX,x
+        sta BXC + 8,x
+        dex
+        bpl @c2
+@args:  jsr CHRGOT
+        cmp #','
+        bne @draw
+        jsr opt_comma
+        bcs @paint
+        jsr get_s16
+        sta BXANG + 1
+        sty BXANG
+@paint: jsr CHRGOT
+        cmp #','
+        bne @draw
+        jsr CHRGET
+        jsr get_byte
+        cpx #2
+        bcc @p
+        jmp err_quant
+@p:     stx BXPAINT
+@draw:  ; the cursor goes to the second corner
+        ldx #3
+@cur:   lda BXC + 8,x
+        sta PCX,x
+        dex
+        bpl @cur
+        ; corners 1 (x2,y1) and 3 (x1,y2)
+        lda BXC + 8
+        sta BXC + 4
+        lda BXC + 9
+        sta BXC + 5
+        lda BXC + 2
+        sta BXC + 6
+        lda BXC + 3
+        sta BXC + 7
+        lda BXC
+        sta BXC + 12
+        lda BXC + 1
+        sta BXC + 13
+        lda BXC + 10
+        sta BXC + 14
+        lda BXC + 11
+        sta BXC + 15
+        lda BXANG
+        ora BXANG + 1
+        beq @pix
+        jsr box_turn
+@pix:   ldx #0                  ; corners to pixels
+@pc:    lda BXC,x
+        sta CX
+        lda BXC + 1,x
+        sta CX + 1
+        lda BXC + 2,x
+        sta CY
+        lda BXC + 3,x
+        sta CY + 1
+        txa
+        pha
+        jsr to_pixel
+        pla
+        tax
+        lda PX
+        sta BXP,x
+        lda PX + 1
+        sta BXP + 1,x
+        lda PY
+        sta BXP + 2,x
+        lda PY + 1
+        sta BXP + 3,x
+        inx
+        inx
+        inx
+        inx
+        cpx #16
+        bne @pc
+        lda BXPAINT
+        beq @edges
+        jsr rows_start
+@edges: ldx #0                  ; the four edges, corner to corner
+@e:     txa
+        pha
+        ldy #0
+@xy:    lda BXP,x
+        sta X0,y
+        inx
+        iny
+        cpy #4
+        bne @xy
+        cpx #16
+        bne @nw
+        ldx #0
+@nw:    ldy #0
+@xy1:   lda BXP,x
+        sta X1,y
+        inx
+        iny
+        cpy #4
+        bne @xy1
+        jsr line
+        pla
+        clc
+        adc #4
+        tax
+        cpx #16
+        bne @e
+        lda BXPAINT
+        beq @done
+        jmp rows_fill
+@done:  rts
+
+; C=1 when a "," is followed by another "," or the end (the argument left
+; out); else C=0 with the text at the argument. Nothing happens without ",".
+opt_comma:
+        jsr CHRGOT
+        cmp #','
+        bne @none
+        jsr CHRGET
+        beq @none
+        cmp #','
+        beq @none
+        clc
+        rts
+@none:  sec
+        rts
+
+; Turn the four corners about the centre by BXANG degrees, clockwise.
+box_turn:
+        ldx #0
+        jsr @mid
+        ldx #2
+        jsr @mid
+        lda BXANG
+        sta ANG
+        lda BXANG + 1
+        sta ANG + 1
+        jsr sincos
+        ldx #0
+@corner:
+        txa
+        pha
+        ; offsets from the centre
+        sec
+        lda BXC,x
+        sbc BXCX
+        sta DX
+        lda BXC + 1,x
+        sbc BXCX + 1
+        sta DX + 1
+        sec
+        lda BXC + 2,x
+        sbc BXCY
+        sta DY
+        lda BXC + 3,x
+        sbc BXCY + 1
+        sta DY + 1
+        ; x' = cx + dx cos - dy sin; y' = cy + dx sin + dy cos
+        lda DX
+        ldx DX + 1
+        ldy #COSV - SINV
+        jsr turn_term
+        sta E2
+        stx E2 + 1
+        lda DY
+        ldx DY + 1
+        ldy #0
+        jsr turn_term
+        sta TMP
+        stx TMP + 1
+        pla
+        pha
+        tax
+        sec
+        lda E2
+        sbc TMP
+        sta E2
+        lda E2 + 1
+        sbc TMP + 1
+        sta E2 + 1
+        clc
+        lda E2
+        adc BXCX
+        sta BXC,x
+        lda E2 + 1
+        adc BXCX + 1
+        sta BXC + 1,x
+        lda DX
+        ldx DX + 1
+        ldy #0
+        jsr turn_term
+        sta E2
+        stx E2 + 1
+        lda DY
+        ldx DY + 1
+        ldy #COSV - SINV
+        jsr turn_term
+        sta TMP
+        stx TMP + 1
+        pla
+        tax
+        clc
+        lda E2
+        adc TMP
+        sta E2
+        lda E2 + 1
+        adc TMP + 1
+        sta E2 + 1
+        clc
+        lda E2
+        adc BXCY
+        sta BXC + 2,x
+        lda E2 + 1
+        adc BXCY + 1
+        sta BXC + 3,x
+        inx
+        inx
+        inx
+        inx
+        cpx #16
+        beq @turned
+        jmp @corner
+@turned:
+        rts
+; BXCX or BXCY (X = 0 or 2) = (corner 0 + corner 2) / 2, rounded down.
+@mid:   clc
+        lda BXC,x
+        adc BXC + 8,x
+        sta TMP
+        lda BXC + 1,x
+        adc BXC + 9,x
+        sta TMP + 1
+        bvc @s                  ; the sign of the true 17-bit sum into C
+        eor #$80
+@s:     cmp #$80
+        lda TMP + 1
+        ror
+        sta BXCX + 1,x
+        lda TMP
+        ror
+        sta BXCX,x
+        rts
+
+; (A low, X high) x (SINV + Y) / 16384, rounded: A low, X high.
+turn_term:
+        sta DIST
+        stx DIST + 1
+        lda SINV,y
+        pha
+        lda SINV + 1,y
+        tay
+        pla
+        jmp scale_dist
+
+; Row ends of a fill: ROWMIN/ROWMAX = two arrays of 200 words at STREND
+; (after a garbage collection if needed), cleared to "no point".
+rows_start:
+        clc
+        lda STREND
+        sta ROWMIN
+        adc #<400
+        sta ROWMAX
+        lda STREND + 1
+        sta ROWMIN + 1
+        adc #>400
+        sta ROWMAX + 1
+        clc
+        lda ROWMAX
+        adc #<400
+        tax
+        lda ROWMAX + 1
+        adc #>400
+        tay
+        jsr need_room
+        lda ROWMIN
+        sta BMP
+        lda ROWMIN + 1
+        sta BMP + 1
+        ldx #200
+        ldy #0
+@min:   lda #$ff                ; $7FFF: no point yet
+        sta (BMP),y
+        iny
+        lda #$7f
+        sta (BMP),y
+        iny
+        bne @n1
+        inc BMP + 1
+@n1:    dex
+        bne @min
+        ldx #200
+@max:   lda #$00                ; $8000
+        sta (BMP),y
+        iny
+        lda #$80
+        sta (BMP),y
+        iny
+        bne @n2
+        inc BMP + 1
+@n2:    dex
+        bne @max
+        lda #$80
+        sta FILLREC
+        rts
+
+; X (low) / Y (high) is the end of memory a statement needs above STREND:
+; else ?OUT OF MEMORY (after a garbage collection).
+need_room:
+        stx HIGHDS
+        sty HIGHDS + 1
+        jsr @cmp
+        bcc @ok
+        bcall B_garbag
+        jsr @cmp
+        bcc @ok
+        jmp err_memory
+@cmp:   lda HIGHDS
+        cmp FRETOP
+        lda HIGHDS + 1
+        sbc FRETOP + 1
+@ok:    rts
+
+; The row PY (if on the screen) reaches from its least to its greatest x so far.
+record_row:
+        lda PY + 1
+        bne @out
+        lda PY
+        cmp #200
+        bcs @out
+        asl
+        sta LUM
+        lda #0
+        rol
+        sta LUM + 1
+        ldx #0
+        jsr row_entry
+        ldy #0                  ; PX < min: min = PX
+        lda PX
+        cmp (CLR),y
+        iny
+        lda PX + 1
+        sbc (CLR),y
+        bvc @v1
+        eor #$80
+@v1:    bpl @max
+        lda PX + 1
+        sta (CLR),y
+        dey
+        lda PX
+        sta (CLR),y
+@max:   clc
+        lda LUM
+        adc ROWMAX
+        sta CLR
+        lda LUM + 1
+        adc ROWMAX + 1
+        sta CLR + 1
+        ldy #0                  ; PX > max: max = PX
+        lda (CLR),y
+        cmp PX
+        iny
+        lda (CLR),y
+        sbc PX + 1
+        bvc @v2
+        eor #$80
+@v2:    bpl @out
+        lda PX + 1
+        sta (CLR),y
+        dey
+        lda PX
+        sta (CLR),y
+@out:   rts
+
+; CLR = the word of row LUM / 2 in ROWMIN (X = 0) or ROWMAX (X = 2).
+row_entry:
+        clc
+        lda LUM
+        adc ROWMIN,x
+        sta CLR
+        lda LUM + 1
+        adc ROWMIN + 1,x
+        sta CLR + 1
+        rts
+
+; Every row: the points from its least to its greatest x.
+rows_fill:
+        lda #0
+        sta FILLREC
+        sta PY
+        sta PY + 1
+@row:   lda PY
+        asl
+        sta LUM
+        lda #0
+        rol
+        sta LUM + 1
+        ldy #0
+        ldx #0
+        jsr row_entry
+        lda (CLR),y
+        sta RX
+        iny
+        lda (CLR),y
+        sta RX + 1
+        dey
+        ldx #2
+        jsr row_entry
+        lda (CLR),y
+        sta RXEND
+        iny
+        lda (CLR),y
+        sta RXEND + 1
+        ; left of the screen: start at 0; past its right edge: stop at 320
+        lda RX + 1
+        bpl @l
+        lda #0
+        sta RX
+        sta RX + 1
+@l:     lda RXEND + 1
+        bmi @next               ; nothing in this row, or all left of the screen
+        cmp #2
+        bcc @x
+        lda #<320
+        sta RXEND
+        lda #>320
+        sta RXEND + 1
+@x:     lda RXEND               ; RX > RXEND: done with the row
+        cmp RX
+        lda RXEND + 1
+        sbc RX + 1
+        bcc @next
+        lda RX
+        sta PX
+        lda RX + 1
+        sta PX + 1
+        jsr plot
+        inc RX
+        bne @x
+        inc RX + 1
+        bne @x
+@next:  inc PY
+        lda PY
+        cmp #200
+        beq @filled
+        jmp @row
+@filled:
+        rts
+
+        .segment "HICODE"
 
 ; ---------------------------------------------------------------------------
 ; GRAPHIC mode[,clear] (0 text, 1 hires, 2 hires split, 3 multicolour,

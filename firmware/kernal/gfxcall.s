@@ -25,6 +25,8 @@ gfx_entries:
         ldy #4                  ; SCALE
         .byte $2c
         ldy #5                  ; RDOT
+        .byte $2c
+        ldy #6                  ; BOX
         .assert * - gfx_entries = 3 * GFX_COUNT - 1, error, "graphics entries"
         .assert gfx_entries = GFX_GRAPHIC, error, "graphics entries moved"
         sty GFX_IDX

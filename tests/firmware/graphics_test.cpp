@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -21,11 +23,14 @@ struct Picture {
     }
     // Bresenham between two points, every point on the way, clipped to the screen.
     void line(long x0, long y0, long x1, long y1) {
+        walk(x0, y0, x1, y1, [this](long x, long y) { set(x, y); });
+    }
+    template <class F> static void walk(long x0, long y0, long x1, long y1, F f) {
         long dx = std::labs(x1 - x0), sx = x0 < x1 ? 1 : -1;
         long dy = -std::labs(y1 - y0), sy = y0 < y1 ? 1 : -1;
         long err = dx + dy;
         for (;;) {
-            set(x0, y0);
+            f(x0, y0);
             if (x0 == x1 && y0 == y1) break;
             long e2 = 2 * err;
             if (e2 >= dy) { err += dy; x0 += sx; }
@@ -85,6 +90,64 @@ TEST(Graphics, LinesInEveryOctantAndClippedAtEachEdge) {
     }
 }
 
+// The outline of a box, turned by `deg` about its centre as the documented
+// rule says: centre = (x1 + x2) / 2 rounded down, each corner's offset
+// turned clockwise, every product rounded to the nearest pixel.
+void box_outline(Picture& p, long x1, long y1, long x2, long y2, double deg, bool fill) {
+    long cx = static_cast<long>(std::floor((x1 + x2) / 2.0)), cy = static_cast<long>(std::floor((y1 + y2) / 2.0));
+    long xs[4] = {x1, x2, x2, x1}, ys[4] = {y1, y1, y2, y2};
+    double s = std::sin(deg * M_PI / 180), c = std::cos(deg * M_PI / 180);
+    for (int i = 0; i < 4 && deg != 0; ++i) {
+        long dx = xs[i] - cx, dy = ys[i] - cy;
+        xs[i] = cx + std::lround(dx * c) - std::lround(dy * s);
+        ys[i] = cy + std::lround(dx * s) + std::lround(dy * c);
+    }
+    // filled: each row from the least to the greatest x of the outline's
+    // points in it, wherever they lie, clipped to the screen
+    std::vector<long> lo(200, 1L << 30), hi(200, -(1L << 30));
+    for (int i = 0; i < 4; ++i) {
+        p.line(xs[i], ys[i], xs[(i + 1) % 4], ys[(i + 1) % 4]);
+        Picture::walk(xs[i], ys[i], xs[(i + 1) % 4], ys[(i + 1) % 4], [&](long x, long y) {
+            if (y >= 0 && y < 200) { lo[static_cast<size_t>(y)] = std::min(lo[static_cast<size_t>(y)], x); hi[static_cast<size_t>(y)] = std::max(hi[static_cast<size_t>(y)], x); }
+        });
+    }
+    for (long y = 0; fill && y < 200; ++y)
+        for (long x = lo[static_cast<size_t>(y)]; x <= hi[static_cast<size_t>(y)]; ++x) p.set(x, y);
+}
+
+TEST(Graphics, BoxesPlainTurnedFilledAndClipped) {
+    struct Case { long x1, y1, x2, y2; int deg; bool fill; };
+    const Case cases[] = {
+        {10, 20, 100, 80, 0, false}, {10, 20, 100, 80, 0, true}, {10, 20, 100, 80, 90, false},
+        {40, 30, 200, 150, 30, false}, {40, 30, 200, 150, 30, true}, {60, 60, 160, 120, 45, true},
+        {-20, -20, 50, 50, 0, false}, {300, 150, 400, 250, 0, true}, {250, 100, 360, 190, 20, true},
+    };
+    for (const Case& c : cases) {
+        Basic b;
+        std::string prog = "A{=}" + num(c.x1) + ":B{=}" + num(c.y1) + ":C{=}" + num(c.x2) + ":D{=}" + num(c.y2);
+        std::string box = "{GRAPHIC} 1,1:{BOX} 1,A,B,C,D," + std::to_string(c.deg) + "," + (c.fill ? "1" : "0");
+        b.put_program({{10, prog}, {20, box}, {30, "X{=}{RDOT}(0):Y{=}{RDOT}(1):{GRAPHIC} 0:{PRINT} X;Y"}});
+        auto out = b.said("RUN", 6000);
+        EXPECT_EQ(out, std::vector<std::string>({" " + std::string(c.x2 < 0 ? "-" : "") + std::to_string(std::labs(c.x2)) +
+                                                 " " + (c.y2 < 0 ? "-" : " ") + std::to_string(std::labs(c.y2))}))
+            << prog << " " << box;
+        Picture p;
+        box_outline(p, c.x1, c.y1, c.x2, c.y2, c.deg, c.fill);
+        EXPECT_EQ(bitmap_diff(b, p), "") << prog << " " << box;
+    }
+    // the second corner defaults to the pixel cursor; arguments may be left out
+    Basic b;
+    b.put_program({{10, "{GRAPHIC} 1,1:{LOCATE} 70,60:{BOX} ,20,10:{BOX} 1,200,100,250,150,,1:{GRAPHIC} 0"}});
+    b.said("RUN", 6000);
+    Picture p;
+    box_outline(p, 20, 10, 70, 60, 0, false);
+    box_outline(p, 200, 100, 250, 150, 0, true);
+    EXPECT_EQ(bitmap_diff(b, p), "");
+    EXPECT_EQ(b.said("GRAPHIC 1:BOX 1,1,1,2,2,0,2"), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
+    EXPECT_EQ(b.said("BOX 4,1,1,2,2"), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
+    EXPECT_EQ(b.said("BOX 1,1"), std::vector<std::string>({"?SYNTAX  ERROR"}));
+}
+
 TEST(Graphics, RelativeDistanceAngleScaleAndTheCursor) {
     Basic b;
     b.put_program({{10, "{GRAPHIC} 1,1:{LOCATE} 100,50:{DRAW} 1 {TO} {+}20,{-}10 {TO} 30;90 {TO} 10;180"},
@@ -139,6 +202,7 @@ TEST(Graphics, WithoutTheSignatureTheStatementsSayNoGraphicsArea) {
     EXPECT_EQ(b.said("DRAW 1,10,10"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
     EXPECT_EQ(b.said("GRAPHIC 1"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
     EXPECT_EQ(b.said("PRINT RDOT(0)"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
+    EXPECT_EQ(b.said("BOX 1,10,10,20,20"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
     EXPECT_EQ(b.said("GRAPHIC 0:PRINT 7"), std::vector<std::string>({" 7"}));
 }
 
@@ -146,6 +210,7 @@ TEST(Graphics, ErrorsOfTheStatements) {
     Basic b;
     ASSERT_TRUE(b.wait_idle(200));
     EXPECT_EQ(b.said("DRAW 1,10,10"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
+    EXPECT_EQ(b.said("BOX 1,10,10,20,20"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
     EXPECT_EQ(b.said("GRAPHIC 5"), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
     EXPECT_EQ(b.said("SCALE 2"), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
     EXPECT_EQ(b.said("GRAPHIC 1:DRAW 4,1,1"), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
