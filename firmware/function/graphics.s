@@ -89,6 +89,22 @@ ROWMAX  = $3F6A         ; (two arrays of 200 words in the free memory)
 RX      = $3F6C         ; x of a row fill
 RXEND   = $3F6E
 
+; temps of CIRCLE
+CRX     = $3F70         ; centre, radii (program units)
+CRY     = $3F72
+CRXR    = $3F74
+CRYR    = $3F76
+CRA     = $3F78         ; angle now, end angle (degrees, end > start)
+CREND   = $3F7A
+CRINC   = $3F7C
+CRRS    = $3F7E         ; sine and cosine of the rotation x 16384
+CRRC    = $3F80
+CRDX    = $3F82         ; the point's offset from the centre
+CRDY    = $3F84
+CRLAST  = $3F86         ; bit 7: this is the arc's last point
+ACC     = $3F88         ; 32-bit sum of a point's terms
+ACCSGN  = $3F8C
+
 GFX_TOP = $4001         ; BASIC text while the graphics area is allocated
 TXT_LOW = $1001
 
@@ -123,8 +139,10 @@ dispatch:
 
 stmt_lo: .byte <(st_graphic - 1), <(st_scnclr - 1), <(st_locate - 1)
          .byte <(st_draw - 1), <(st_scale - 1), <(fn_rdot - 1), <(st_box - 1)
+         .byte <(st_circle - 1)
 stmt_hi: .byte >(st_graphic - 1), >(st_scnclr - 1), >(st_locate - 1)
          .byte >(st_draw - 1), >(st_scale - 1), >(fn_rdot - 1), >(st_box - 1)
+         .byte >(st_circle - 1)
         .assert * - stmt_hi = GFX_COUNT, error, "statement table"
 
 basic_call:
@@ -345,7 +363,11 @@ mul16:  lda #0
         rts
 
 ; SINV, COSV = sine and cosine of ANG degrees, x 16384.
-sincos: ; ANG modulo 360
+sincos: jsr sincos_mod
+        jmp sincos_red
+
+; ANG modulo 360 (0-359).
+sincos_mod:
 @neg:   lda ANG + 1
         bpl @big
         clc
@@ -366,7 +388,10 @@ sincos: ; ANG modulo 360
         sbc #<360
         sta ANG
         jmp @big
-@red:   ; quadrant q, angle within it r: sin = s(q, r), cos = sin(angle + 90)
+@red:   rts
+
+sincos_red:
+        ; quadrant q, angle within it r: sin = s(q, r), cos = sin(angle + 90)
         lda ANG
         ldx ANG + 1
         jsr sin_of
@@ -1591,6 +1616,328 @@ rows_fill:
         beq @filled
         jmp @row
 @filled:
+        rts
+
+; CIRCLE [source],[x,y],xr[,yr][,start][,end][,rotation][,increment]: the
+; ellipse about x,y (default: the pixel cursor) with radii xr and yr
+; (default xr), from the start to the end angle (degrees, 0 up, clockwise;
+; defaults 0 and 360; an end not above the start goes once round further),
+; turned clockwise by the rotation, drawn as lines between its points every
+; increment degrees (1-255, default 2) and at the end angle. The pixel
+; cursor ends at the arc's last point.
+st_circle:
+        jsr need_area
+        jsr get_source
+        jsr chkcom
+        ldx #3
+@cur:   lda PCX,x
+        sta CRX,x
+        dex
+        bpl @cur
+        jsr CHRGOT
+        cmp #','
+        beq @r
+        jsr get_point
+        ldx #3
+@cen:   lda CX,x
+        sta CRX,x
+        dex
+        bpl @cen
+@r:     jsr chkcom
+        jsr get_radius
+        sta CRXR + 1
+        sty CRXR
+        sta CRYR + 1
+        sty CRYR
+        lda #0
+        sta CRA
+        sta CRA + 1
+        sta ANG
+        sta ANG + 1
+        lda #<360
+        sta CREND
+        lda #>360
+        sta CREND + 1
+        lda #2
+        sta CRINC
+        jsr opt_comma
+        bcs @sa
+        jsr get_radius
+        sta CRYR + 1
+        sty CRYR
+@sa:    jsr opt_comma
+        bcs @ea
+        jsr get_s16
+        sta CRA + 1
+        sty CRA
+@ea:    jsr opt_comma
+        bcs @rot
+        jsr get_s16
+        sta CREND + 1
+        sty CREND
+@rot:   jsr opt_comma
+        bcs @inc
+        jsr get_s16
+        sta ANG + 1
+        sty ANG
+@inc:   jsr opt_comma
+        bcs @go
+        jsr get_byte
+        cpx #0
+        bne @i
+        jmp err_quant
+@i:     stx CRINC
+@go:    jsr sincos              ; the rotation
+        ldx #3
+@rs:    lda SINV,x
+        sta CRRS,x
+        dex
+        bpl @rs
+        ; start and end modulo 360, the end above the start
+        lda CRA
+        sta ANG
+        lda CRA + 1
+        sta ANG + 1
+        jsr mod360
+        lda ANG
+        sta CRA
+        lda ANG + 1
+        sta CRA + 1
+        lda CREND
+        sta ANG
+        lda CREND + 1
+        sta ANG + 1
+        jsr mod360
+        lda ANG                 ; end <= start: + 360
+        cmp CRA
+        lda ANG + 1
+        sbc CRA + 1
+        bcc @plus
+        lda ANG
+        cmp CRA
+        bne @e
+        lda ANG + 1
+        cmp CRA + 1
+        bne @e
+@plus:  clc
+        lda ANG
+        adc #<360
+        sta ANG
+        lda ANG + 1
+        adc #>360
+        sta ANG + 1
+@e:     lda ANG
+        sta CREND
+        lda ANG + 1
+        sta CREND + 1
+        lda #0
+        sta CRLAST
+        jsr arc_point           ; the first point: the start of the first line
+        jsr set_cursor
+@next:  clc                     ; the next angle, at most the end
+        lda CRA
+        adc CRINC
+        sta CRA
+        bcc @n
+        inc CRA + 1
+@n:     lda CRA
+        cmp CREND
+        lda CRA + 1
+        sbc CREND + 1
+        bcc @mid
+        lda CREND
+        sta CRA
+        lda CREND + 1
+        sta CRA + 1
+        dec CRLAST
+@mid:   jsr cursor_to_x0
+        jsr arc_point
+        jsr to_pixel
+        ldx #3
+@x1:    lda PX,x
+        sta X1,x
+        dex
+        bpl @x1
+        jsr set_cursor
+        jsr line
+        bit CRLAST
+        bpl @next
+        rts
+
+; A radius 0-32767: A high, Y low.
+get_radius:
+        jsr get_s16
+        cmp #$80
+        bcc @ok
+        jmp err_quant
+@ok:    rts
+
+; ANG modulo 360 (0-359).
+mod360: jmp sincos_mod
+
+; CX/CY = the point of the ellipse at angle CRA, turned: with s, c the sine
+; and cosine of the angle and rs, rc those of the rotation,
+; x = cx + xr s rc + yr c rs, y = cy + xr s rs - yr c cr, each rounded once.
+arc_point:
+        lda CRA
+        sta ANG
+        lda CRA + 1
+        sta ANG + 1
+        jsr sincos
+        ldx #CRRC - CRRS        ; x: xr (s rc) + yr (c rs)
+        ldy #0
+        jsr coeff_pair
+        lda #0
+        jsr arc_sum
+        clc
+        adc CRX
+        sta CX
+        txa
+        adc CRX + 1
+        sta CX + 1
+        ldx #0                  ; y: xr (s rs) - yr (c rc)
+        ldy #CRRC - CRRS
+        jsr coeff_pair
+        lda #$80
+        jsr arc_sum
+        clc
+        adc CRY
+        sta CY
+        txa
+        adc CRY + 1
+        sta CY + 1
+        rts
+
+; CRDX = SINV x (CRRS + X), CRDY = COSV x (CRRS + Y), both / 16384.
+coeff_pair:
+        tya
+        pha
+        lda SINV
+        sta DIST
+        lda SINV + 1
+        sta DIST + 1
+        lda CRRS,x
+        ldy CRRS + 1,x
+        jsr scale_dist
+        sta CRDX
+        stx CRDX + 1
+        pla
+        tay
+        lda COSV
+        sta DIST
+        lda COSV + 1
+        sta DIST + 1
+        lda CRRS,y
+        pha
+        lda CRRS + 1,y
+        tay
+        pla
+        jsr scale_dist
+        sta CRDY
+        stx CRDY + 1
+        rts
+
+; (xr x CRDX +/- yr x CRDY) / 16384, rounded half away from zero: A low,
+; X high; A = $80 on entry subtracts the second term.
+arc_sum:
+        sta ACCSGN
+        lda #0
+        ldx #3
+@z:     sta ACC,x
+        dex
+        bpl @z
+        lda CRXR
+        ldx CRXR + 1
+        ldy #0
+        jsr acc_term
+        lda CRYR
+        ldx CRYR + 1
+        ldy #2
+        jsr acc_term
+        ; round the magnitude
+        lda ACC + 3
+        sta NEG
+        bpl @pos
+        jsr acc_neg
+@pos:   clc
+        lda ACC + 1
+        adc #$20
+        sta ACC + 1
+        bcc @sh
+        inc ACC + 2
+        bne @sh
+        inc ACC + 3
+@sh:    ldx #2
+@l:     asl ACC + 1
+        rol ACC + 2
+        rol ACC + 3
+        dex
+        bne @l
+        lda NEG
+        bpl @done
+        lda #0                  ; the fraction is dropped before the sign returns
+        sta ACC
+        sta ACC + 1
+        jsr acc_neg
+@done:  lda ACC + 2
+        ldx ACC + 3
+        rts
+
+; ACC += radius (A low, X high) x CRDX (Y = 0) or CRDY (Y = 2), signed; the
+; CRDY term is subtracted when ACCSGN bit 7 is set.
+acc_term:
+        sta MUL1
+        stx MUL1 + 1
+        lda #0
+        sta NEG
+        lda CRDX,y
+        sta MUL2
+        lda CRDX + 1,y
+        sta MUL2 + 1
+        bpl @p
+        jsr neg_mul2
+        inc NEG
+@p:     cpy #0
+        beq @m
+        bit ACCSGN
+        bpl @m
+        lda NEG
+        eor #1
+        sta NEG
+@m:     jsr mul16
+        lda NEG
+        beq @add
+        ldx #0                  ; ACC -= PROD
+        ldy #4
+        sec
+@sb:    lda ACC,x
+        sbc PROD,x
+        sta ACC,x
+        inx
+        dey
+        bne @sb
+        rts
+@add:   ldx #0
+        ldy #4
+        clc
+@ad:    lda ACC,x
+        adc PROD,x
+        sta ACC,x
+        inx
+        dey
+        bne @ad
+        rts
+
+acc_neg:
+        ldx #0
+        ldy #4
+        sec
+@n:     lda #0
+        sbc ACC,x
+        sta ACC,x
+        inx
+        dey
+        bne @n
         rts
 
         .segment "HICODE"

@@ -27,6 +27,8 @@ gfx_entries:
         ldy #5                  ; RDOT
         .byte $2c
         ldy #6                  ; BOX
+        .byte $2c
+        ldy #7                  ; CIRCLE
         .assert * - gfx_entries = 3 * GFX_COUNT - 1, error, "graphics entries"
         .assert gfx_entries = GFX_GRAPHIC, error, "graphics entries moved"
         sty GFX_IDX

@@ -148,6 +148,85 @@ TEST(Graphics, BoxesPlainTurnedFilledAndClipped) {
     EXPECT_EQ(b.said("BOX 1,1"), std::vector<std::string>({"?SYNTAX  ERROR"}));
 }
 
+// The points drawn, in pixels.
+std::vector<std::pair<int, int>> drawn(const Basic& b) {
+    std::vector<std::pair<int, int>> pts;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (b.ram(static_cast<uint16_t>(0x2000 + (y / 8) * 320 + (x / 8) * 8 + y % 8)) & (0x80 >> (x % 8)))
+                pts.emplace_back(x, y);
+    return pts;
+}
+
+// Circles and arcs, checked for what any correct drawing of them has: every
+// point within a pixel of the ideal curve, the ideal curve covered to within
+// a pixel over the angles asked for (so it is closed when it goes round),
+// nothing beyond them, and the pixel cursor at the end point.
+TEST(Graphics, CirclesEllipsesAndArcs) {
+    struct Case { const char* args; double cx, cy, xr, yr, a0, a1, rot; };
+    const Case cases[] = {
+        {"1,160,100,50", 160, 100, 50, 50, 0, 360, 0},
+        {"1,160,100,90,40", 160, 100, 90, 40, 0, 360, 0},
+        {"1,160,100,90,40,,,30", 160, 100, 90, 40, 0, 360, 30},
+        {"1,100,80,60,,90,180", 100, 80, 60, 60, 90, 180, 0},
+        {"1,200,120,50,30,300,45,,10", 200, 120, 50, 30, 300, 405, 0},
+        {"1,20,30,70", 20, 30, 70, 70, 0, 360, 0},            // clipped at two edges
+        {"1,300,180,60,40,,,90", 300, 180, 60, 40, 0, 360, 90},
+    };
+    auto ideal = [](const Case& c, double deg, double& x, double& y) {
+        double a = deg * M_PI / 180, r = c.rot * M_PI / 180;
+        double dx = c.xr * std::sin(a), dy = -c.yr * std::cos(a);
+        x = c.cx + dx * std::cos(r) - dy * std::sin(r);
+        y = c.cy + dx * std::sin(r) + dy * std::cos(r);
+    };
+    for (const Case& c : cases) {
+        Basic b;
+        b.put_program({{10, std::string("{GRAPHIC} 1,1:{CIRCLE} ") + c.args},
+                       {20, "X{=}{RDOT}(0):Y{=}{RDOT}(1):{GRAPHIC} 0:{PRINT} X;Y"}});
+        auto out = b.said("RUN", 6000);
+        auto pts = drawn(b);
+        ASSERT_FALSE(pts.empty()) << c.args;
+        for (auto [x, y] : pts) {
+            double best = 1e9;
+            for (double d = c.a0; d <= c.a1; d += 0.05) {
+                double ix, iy;
+                ideal(c, d, ix, iy);
+                best = std::min(best, std::hypot(ix - x, iy - y));
+            }
+            EXPECT_LE(best, 1.0) << c.args << " point " << x << "," << y;
+        }
+        for (double d = c.a0; d <= c.a1; d += 0.5) {
+            double ix, iy;
+            ideal(c, d, ix, iy);
+            if (ix < 1 || ix > 318 || iy < 1 || iy > 198) continue;
+            bool near = false;
+            for (auto [x, y] : pts) near |= std::abs(x - ix) <= 1.01 && std::abs(y - iy) <= 1.01;
+            EXPECT_TRUE(near) << c.args << " angle " << d;
+        }
+        double ex, ey;
+        ideal(c, c.a1, ex, ey);
+        ASSERT_EQ(out.size(), 1u) << c.args;
+        int rx = 0, ry = 0;
+        ASSERT_EQ(std::sscanf(out[0].c_str(), "%d %d", &rx, &ry), 2) << out[0];
+        EXPECT_LE(std::abs(rx - ex), 1.0) << c.args;
+        EXPECT_LE(std::abs(ry - ey), 1.0) << c.args;
+    }
+    // the full circle is symmetric about its centre lines, to within a pixel
+    Basic b;
+    b.put_program({{10, "{GRAPHIC} 1,1:{CIRCLE} 1,160,100,70,45:{GRAPHIC} 0"}});
+    b.said("RUN", 6000);
+    auto pts = drawn(b);
+    for (auto [x, y] : pts)
+        for (auto [mx, my] : {std::pair<int, int>{320 - x, y}, {x, 200 - y}}) {
+            bool near = false;
+            for (auto [px, py] : pts) near |= std::abs(px - mx) <= 1 && std::abs(py - my) <= 1;
+            EXPECT_TRUE(near) << x << "," << y;
+        }
+    EXPECT_EQ(b.said("GRAPHIC 1:CIRCLE 1,10,10,5,,,,,0"), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
+    EXPECT_EQ(b.said("CIRCLE 1,10,10,-5"), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
+    EXPECT_EQ(b.said("CIRCLE 1,10,10"), std::vector<std::string>({"?SYNTAX  ERROR"}));
+}
+
 TEST(Graphics, RelativeDistanceAngleScaleAndTheCursor) {
     Basic b;
     b.put_program({{10, "{GRAPHIC} 1,1:{LOCATE} 100,50:{DRAW} 1 {TO} {+}20,{-}10 {TO} 30;90 {TO} 10;180"},
@@ -211,6 +290,7 @@ TEST(Graphics, ErrorsOfTheStatements) {
     ASSERT_TRUE(b.wait_idle(200));
     EXPECT_EQ(b.said("DRAW 1,10,10"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
     EXPECT_EQ(b.said("BOX 1,10,10,20,20"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
+    EXPECT_EQ(b.said("CIRCLE 1,10,10,20"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
     EXPECT_EQ(b.said("GRAPHIC 5"), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
     EXPECT_EQ(b.said("SCALE 2"), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
     EXPECT_EQ(b.said("GRAPHIC 1:DRAW 4,1,1"), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
