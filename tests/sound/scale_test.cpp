@@ -114,3 +114,23 @@ TEST(ScaleProgram, OnTheFmChip) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScaleProgram, OnTheTedVoices) {
+    int rate = 0;
+    auto s = play_scale(kSoundModeTed, rate);
+    for (int i = 0; i < 8; ++i) {
+        auto note = frames(s, rate, i * kFramesPerNote + 3, i * kFramesPerNote + 10);
+        // The chip's own pitch: 110,840 / (1024 - F), within 0.2 %.
+        EXPECT_NEAR(zero_crossing_hz(note, rate) / (110840.0 / (1024 - kNotes[i])), 1.0, 0.002) << "note " << i;
+    }
+    // Voice 2's noise at F = 900: loud and spread, not a tone.
+    auto noise = frames(s, rate, 8 * kFramesPerNote + 2, 8 * kFramesPerNote + kNoiseFrames - 2);
+    EXPECT_GT(rms(noise), 1000);
+    EXPECT_LT(spectral_peak_share(noise, rate), 0.2);
+    auto quiet = frames(s, rate, kRunFrames - 3, kRunFrames);
+    EXPECT_LT(rms(quiet), 50);
+}
+
+}  // namespace
