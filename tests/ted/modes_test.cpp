@@ -297,19 +297,6 @@ struct Result {
     std::string first_difference;
 };
 
-// The frame is the full picture's part at x 32-351, lines 38-244, pixel for pixel.
-std::string full_picture_difference(const Machine& m) {
-    for (int y = 0; y < kFrameHeight; ++y)
-        for (int x = 0; x < kFrameWidth; ++x) {
-            const uint8_t in_full = m.display.full[(y + 38) * kFullWidth + x + 32];
-            const uint8_t in_frame = m.display.frame[y * kFrameWidth + x];
-            if (in_full != in_frame)
-                return "x " + std::to_string(x) + " y " + std::to_string(y) + ": full picture " + hex(in_full) +
-                       ", frame " + hex(in_frame);
-        }
-    return "";
-}
-
 std::unique_ptr<Machine> load_scenario(const Scenario& s) {
     auto m = powered();
     fill_ram(*m);

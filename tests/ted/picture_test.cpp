@@ -98,6 +98,7 @@ TEST(TedPicture, FrameMatchesTheVideoRulesPixelByPixel) {
                 ASSERT_EQ(got, want) << l.name << " at x " << x << " y " << y;
             }
         EXPECT_GT(checked, 60000) << l.name;
+        EXPECT_EQ(full_picture_difference(*m), "") << l.name;
         if (noise_pixels) {
             EXPECT_GT(noise_not_border, noise_pixels / 2) << l.name;
         }
@@ -205,6 +206,19 @@ TEST(TedPicture, ProgramBuildsATextScreenAndSplitsTheBorder) {
                  {2, 102, 0x45}, {316, 140, 0x45}, {5, 178, 0x45},
                  {1, 182, 0x32}, {317, 199, 0x32}, {160, 200, 0x32}, {30, 206, 0x32}};
     for (const auto& s : spots) EXPECT_EQ(px(s.x, s.y), s.colour) << "x " << s.x << " y " << s.y;
+
+    // the full picture: the same split in the side borders (frame line y is
+    // picture line 38 + y), $32 below the frame and at the top, which shows
+    // the last lines of the frame before
+    EXPECT_EQ(full_picture_difference(*m), "");
+    auto full = [&](int x, int line) { return m->display.full[line * kFullWidth + x]; };
+    const struct {
+        int x, line;
+        uint8_t colour;
+    } full_spots[] = {{0, 10, 0x32}, {383, 37, 0x32}, {0, 38 + 20, 0x32}, {383, 38 + 99, 0x32},
+                      {10, 38 + 102, 0x45}, {380, 38 + 140, 0x45}, {31, 38 + 178, 0x45}, {352, 38 + 178, 0x45},
+                      {0, 38 + 182, 0x32}, {383, 38 + 206, 0x32}, {200, 38 + 207, 0x32}, {100, 287, 0x32}};
+    for (const auto& s : full_spots) EXPECT_EQ(full(s.x, s.line), s.colour) << "x " << s.x << " line " << s.line;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/machine.h"
@@ -28,6 +29,20 @@ public:
     void frame_end(Machine&) override { ++frames; }
     void idle(Machine&) override {}
 };
+
+// "" when the frame is the full picture's part at x 32-351, lines 38-244,
+// pixel for pixel; else the first pixel that differs.
+inline std::string full_picture_difference(const Machine& m) {
+    for (int y = 0; y < kFrameHeight; ++y)
+        for (int x = 0; x < kFrameWidth; ++x) {
+            const int in_full = m.display.full[(y + 38) * kFullWidth + x + 32];
+            const int in_frame = m.display.frame[y * kFrameWidth + x];
+            if (in_full != in_frame)
+                return "x " + std::to_string(x) + " y " + std::to_string(y) + ": full picture " +
+                       std::to_string(in_full) + ", frame " + std::to_string(in_frame);
+        }
+    return "";
+}
 
 inline std::unique_ptr<Machine> powered() {
     auto m = std::make_unique<Machine>();
