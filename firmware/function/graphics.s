@@ -366,17 +366,20 @@ mul16:  lda #0
 sincos: jsr sincos_mod
         jmp sincos_red
 
-; ANG modulo 360 (0-359).
-sincos_mod:
-@neg:   lda ANG + 1
-        bpl @big
-        clc
+add360: clc
         lda ANG
         adc #<360
         sta ANG
         lda ANG + 1
         adc #>360
         sta ANG + 1
+        rts
+
+; ANG modulo 360 (0-359).
+sincos_mod:
+@neg:   lda ANG + 1
+        bpl @big
+        jsr add360
         jmp @neg
 @big:   lda ANG
         cmp #<360
@@ -1719,13 +1722,7 @@ st_circle:
         lda ANG + 1
         cmp CRA + 1
         bne @e
-@plus:  clc
-        lda ANG
-        adc #<360
-        sta ANG
-        lda ANG + 1
-        adc #>360
-        sta ANG + 1
+@plus:  jsr add360
 @e:     lda ANG
         sta CREND
         lda ANG + 1

@@ -258,6 +258,42 @@ TEST(Graphics, MulticolourPairsAndCellColours) {
     EXPECT_EQ((b.ram(0x1802) >> 4) & 7, 2);
 }
 
+// GRAPHIC 2: the frame shows the bitmap above the text window and the text
+// screen in its five rows; GRAPHIC 1 shows the bitmap down to the bottom.
+TEST(Graphics, TheSplitScreenShowsTextBelowTheBitmap) {
+    for (int mode : {2, 1}) {
+        Basic b;
+        b.put_program({{10, "{GRAPHIC} " + std::to_string(mode) + ",1:{DRAW} 1,100,0 {TO} 100,199"},
+                       {20, "{POKE} 3072{+}22{*}40{+}5,160:{POKE} 2048{+}22{*}40{+}5,50"},
+                       {30, "{GOTO} 30"}});
+        b.type("RUN\n");
+        b.run(200);
+        // screen pixel (x, y) in the frame: the display starts 4 lines down (YSCROLL 3)
+        auto at = [&](int x, int y) { return b.m->display.frame[(y + 4) * kFrameWidth + x] & 0x7F; };
+        const int cell = 12;                                   // x 100 in row 0
+        const uint8_t c = b.ram(0x1C00 + cell), a = b.ram(0x1800 + cell);
+        const uint8_t one = static_cast<uint8_t>(c >> 4 | (a & 7) << 4);
+        const uint8_t zero = static_cast<uint8_t>((c & 0x0F) | (a & 0x70));
+        ASSERT_NE(one, zero);
+        for (int y = 0; y < 150; ++y) {
+            EXPECT_EQ(at(100, y), one) << "mode " << mode << " y " << y;
+            EXPECT_EQ(at(101, y), zero) << "mode " << mode << " y " << y;
+        }
+        for (int y = 170; y < 200; ++y) {
+            if (mode == 2) {
+                // text: the reversed space at column 5 of row 22, elsewhere the background
+                const bool in_char = y >= 176 && y < 184;
+                EXPECT_EQ(at(44, y), in_char ? 50 : at(300, y)) << "y " << y;
+                EXPECT_EQ(at(100, y), at(300, y)) << "y " << y;  // the line is not shown here
+            } else {
+                EXPECT_EQ(at(100, y), b.ram(static_cast<uint16_t>(0x1C00 + (y / 8) * 40 + 12)) >> 4 |
+                                          (b.ram(static_cast<uint16_t>(0x1800 + (y / 8) * 40 + 12)) & 7) << 4)
+                    << "y " << y;
+            }
+        }
+    }
+}
+
 TEST(Graphics, TheProgramMovesUpAndBackIntact) {
     Basic b;
     b.put_program({{10, "A${=}\"LITERAL\":{DIM} B$(2):B$(1){=}\"ARRAY\":{DEF} {FN}F(X){=}X{*}2"},
