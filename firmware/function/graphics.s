@@ -105,6 +105,17 @@ CRLAST  = $3F86         ; bit 7: this is the arc's last point
 ACC     = $3F88         ; 32-bit sum of a point's terms
 ACCSGN  = $3F8C
 
+; temps of PAINT
+PVAL    = $3F90         ; the value (bit or pair) that painting writes
+PMODE   = $3F91         ; 0: stop at PVAL, 1: at anything but the background
+PXL     = $3F92         ; the run painted in this row: from, to
+PXR     = $3F94
+PSEED   = $3F96         ; x the run was found from
+PROW    = $3F98         ; y of the row being worked on
+PRUN    = $3F9A         ; bit 7: inside a paintable run of the next row
+PBASE   = $3F9B         ; bottom of the work stack (STREND)
+PSTK    = INDEX1        ; its top: x low, x high, y per entry
+
 GFX_TOP = $4001         ; BASIC text while the graphics area is allocated
 TXT_LOW = $1001
 
@@ -139,10 +150,10 @@ dispatch:
 
 stmt_lo: .byte <(st_graphic - 1), <(st_scnclr - 1), <(st_locate - 1)
          .byte <(st_draw - 1), <(st_scale - 1), <(fn_rdot - 1), <(st_box - 1)
-         .byte <(st_circle - 1)
+         .byte <(st_circle - 1), <(st_paint - 1)
 stmt_hi: .byte >(st_graphic - 1), >(st_scnclr - 1), >(st_locate - 1)
          .byte >(st_draw - 1), >(st_scale - 1), >(fn_rdot - 1), >(st_box - 1)
-         .byte >(st_circle - 1)
+         .byte >(st_circle - 1), >(st_paint - 1)
         .assert * - stmt_hi = GFX_COUNT, error, "statement table"
 
 basic_call:
@@ -1935,6 +1946,242 @@ acc_neg:
         inx
         dey
         bne @n
+        rts
+
+; PAINT [source][,x,y][,mode]: the area around x,y (default: the pixel
+; cursor), joined edge to edge, is painted in the source's colour up to
+; pixels of that colour (mode 0) or up to any pixel that is not background
+; (mode 1). Works row by row; the rows still to look at wait on a stack in
+; the free memory above the arrays (after a garbage collection): ?OUT OF
+; MEMORY when it is full. The pixel cursor goes to x,y.
+st_paint:
+        jsr need_area
+        jsr get_source
+        ldx #3
+@cur:   lda PCX,x
+        sta CX,x
+        dex
+        bpl @cur
+        lda #0
+        sta PMODE
+        jsr opt_comma
+        bcs @mode
+        jsr get_point
+@mode:  jsr CHRGOT
+        cmp #','
+        bne @go
+        jsr CHRGET
+        jsr get_byte
+        cpx #2
+        bcc @m
+        jmp err_quant
+@m:     stx PMODE
+@go:    jsr set_cursor
+        jsr to_pixel
+        ldx SRC                 ; the value painted
+        lda mcvalue,x
+        bit LASTMC
+        bmi @v
+        txa
+        beq @v
+        lda #1
+@v:     sta PVAL
+        ora PMODE
+        cmp #1                  ; mode 1 with the background: nothing to do
+        bne @stack
+        lda PVAL
+        beq @done
+@stack: bcall B_garbag
+        lda STREND
+        sta PSTK
+        sta PBASE
+        lda STREND + 1
+        sta PSTK + 1
+        sta PBASE + 1
+        jsr paint_push
+@loop:  lda PSTK                ; the next waiting point
+        cmp PBASE
+        bne @pop
+        lda PSTK + 1
+        cmp PBASE + 1
+        bne @pop
+@done:  rts
+@pop:   sec
+        lda PSTK
+        sbc #3
+        sta PSTK
+        bcs @p
+        dec PSTK + 1
+@p:     ldy #0
+        jsr FETCH1
+        sta PX
+        sta PSEED
+        iny
+        jsr FETCH1
+        sta PX + 1
+        sta PSEED + 1
+        iny
+        jsr FETCH1
+        sta PY
+        sta PROW
+        lda #0
+        sta PY + 1
+        sta PROW + 1
+        jsr fillable
+        bcs @loop
+        ; the run: left and right as far as paintable
+@left:  jsr px_to_xl
+        jsr px_dec
+        jsr fillable
+        bcc @left
+        lda PSEED
+        sta PX
+        lda PSEED + 1
+        sta PX + 1
+@right: lda PX
+        sta PXR
+        lda PX + 1
+        sta PXR + 1
+        jsr px_inc
+        jsr fillable
+        bcc @right
+        jsr px_from_xl          ; paint it
+@fill:  jsr plot
+        jsr px_inc
+        jsr px_past_xr
+        bcc @fill
+        ; the rows above and below: the start of each paintable run waits
+        lda PROW
+        sec
+        sbc #1
+        sta PY
+        lda #$ff
+        adc #0
+        sta PY + 1
+        jsr paint_row
+        clc
+        lda PROW
+        adc #1
+        sta PY
+        lda #0
+        sta PY + 1
+        jsr paint_row
+        jmp @loop
+
+mcvalue: .byte 0, 1, 3, 2       ; pair of each source
+
+; Every paintable run of row PY between PXL and PXR goes on the stack.
+paint_row:
+        lda #0
+        sta PRUN
+        jsr px_from_xl
+@x:     jsr fillable
+        lda #0
+        ror                     ; bit 7: not paintable
+        eor #$80
+        tax
+        bpl @end
+        bit PRUN
+        bmi @in
+        jsr paint_push
+@in:    ldx #$80
+@end:   stx PRUN
+        jsr px_inc
+        jsr px_past_xr
+        bcc @x
+        rts
+
+; PX/PY onto the stack, or ?OUT OF MEMORY.
+paint_push:
+        clc
+        lda PSTK
+        adc #3
+        tax
+        lda PSTK + 1
+        adc #0
+        bcs @full
+        sta TMP + 1             ; the new top, at most FRETOP
+        cmp FRETOP + 1
+        bcc @room
+        bne @full
+        cpx FRETOP
+        beq @room
+        bcc @room
+@full:  jmp err_memory
+@room:  ldy #0
+        lda PX
+        sta (PSTK),y
+        iny
+        lda PX + 1
+        sta (PSTK),y
+        iny
+        lda PY
+        sta (PSTK),y
+        stx PSTK
+        lda TMP + 1
+        sta PSTK + 1
+        rts
+
+; C=0 when the pixel PX/PY is on the screen and may be painted.
+fillable:
+        jsr locate_pixel
+        bcs @no
+        ldy #0
+        lda (BMP),y
+        bit LASTMC
+        bmi @mc
+        and bitmask,x
+        beq @cmp
+        lda #1
+        bne @cmp
+@mc:    and mcmask,x
+@sh:    cpx #3
+        beq @cmp
+        lsr
+        lsr
+        inx
+        bne @sh
+@cmp:   cmp PVAL
+        beq @no
+        ldy PMODE
+        beq @yes
+        cmp #0
+        bne @no
+@yes:   clc
+        rts
+@no:    sec
+        rts
+
+px_to_xl:
+        lda PX
+        sta PXL
+        lda PX + 1
+        sta PXL + 1
+        rts
+px_from_xl:
+        lda PXL
+        sta PX
+        lda PXL + 1
+        sta PX + 1
+        rts
+px_inc: inc PX
+        bne @d
+        inc PX + 1
+@d:     rts
+px_dec: lda PX
+        bne @d
+        dec PX + 1
+@d:     dec PX
+        rts
+; C=1 when PX > PXR.
+px_past_xr:
+        lda PXR
+        cmp PX
+        lda PXR + 1
+        sbc PX + 1
+        bvc @v
+        eor #$80
+@v:     asl                     ; C = sign of PXR - PX
         rts
 
         .segment "HICODE"

@@ -29,6 +29,8 @@ gfx_entries:
         ldy #6                  ; BOX
         .byte $2c
         ldy #7                  ; CIRCLE
+        .byte $2c
+        ldy #8                  ; PAINT
         .assert * - gfx_entries = 3 * GFX_COUNT - 1, error, "graphics entries"
         .assert gfx_entries = GFX_GRAPHIC, error, "graphics entries moved"
         sty GFX_IDX

@@ -227,6 +227,71 @@ TEST(Graphics, CirclesEllipsesAndArcs) {
     EXPECT_EQ(b.said("CIRCLE 1,10,10"), std::vector<std::string>({"?SYNTAX  ERROR"}));
 }
 
+// 4-connected flood fill of the reference picture from (x, y): every pixel
+// joined edge to edge that is not set.
+void flood(Picture& p, int x, int y) {
+    std::vector<std::pair<int, int>> todo{{x, y}};
+    while (!todo.empty()) {
+        auto [px, py] = todo.back();
+        todo.pop_back();
+        if (px < 0 || px >= 320 || py < 0 || py >= 200 || p.bits[static_cast<size_t>(py * 320 + px)]) continue;
+        p.bits[static_cast<size_t>(py * 320 + px)] = 1;
+        todo.insert(todo.end(), {{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}});
+    }
+}
+
+TEST(Graphics, PaintFillsClosedShapesAndLeaksThroughGaps) {
+    struct Case { const char* shape; const char* paint; int sx, sy; };
+    const Case cases[] = {
+        {"{BOX} 1,20,20,120,90", "{PAINT} 1,60,50", 60, 50},
+        {"{CIRCLE} 1,160,100,60,40:{CIRCLE} 1,160,100,20", "{PAINT} 1,160,70", 160, 70},
+        {"{BOX} 1,30,30,100,100,30:{DRAW} 1,10,150 {TO} 300,20", "{LOCATE} 65,65:{PAINT}", 65, 65},
+        // a box inside a closed one, with a gap in its side: the paint leaks into the outer one only
+        {"{BOX} 1,10,10,200,150:{BOX} 1,50,50,100,100:{DRAW} 0,75,50", "{PAINT} 1,70,70,1", 70, 70},
+        // off the screen on two sides: the screen's edges bound it
+        {"{DRAW} 1,0,60 {TO} 60,0", "{PAINT} 1,5,5", 5, 5},
+    };
+    for (const Case& c : cases) {
+        Basic b;
+        b.put_program({{10, std::string("{GRAPHIC} 1,1:") + c.shape},
+                       {20, c.paint}, {30, "X{=}{RDOT}(0):Y{=}{RDOT}(1):{GRAPHIC} 0:{PRINT} X;Y"}});
+        auto out = b.said("RUN", 20000);
+        EXPECT_EQ(out, std::vector<std::string>({" " + std::to_string(c.sx) + "  " + std::to_string(c.sy)})) << c.shape;
+        // the reference: the shape as drawn (read back before painting), then the flood
+        Basic ref;
+        ref.put_program({{10, std::string("{GRAPHIC} 1,1:") + c.shape + ":{GRAPHIC} 0"}});
+        ref.said("RUN", 20000);
+        Picture p;
+        for (auto [x, y] : drawn(ref)) p.set(x, y);
+        flood(p, c.sx, c.sy);
+        EXPECT_EQ(bitmap_diff(b, p), "") << c.shape;
+    }
+    // multicolour: mode 0 stops only at the source's own colour, mode 1 at any colour
+    for (int mode : {0, 1}) {
+        Basic b;
+        b.put_program({{10, "{GRAPHIC} 3,1:{BOX} 2,10,10,60,60:{BOX} 3,20,20,40,40"},
+                       {20, "{PAINT} 2,30,30," + std::to_string(mode) + ":{GRAPHIC} 0"}});
+        b.said("RUN", 20000);
+        auto pair = [&](int x, int y) {
+            return (b.ram(static_cast<uint16_t>(0x2000 + (y / 8) * 320 + (x / 4) * 8 + y % 8)) >> (6 - 2 * (x % 4))) & 3;
+        };
+        EXPECT_EQ(pair(30, 30), 3);
+        EXPECT_EQ(pair(20, 30), mode == 0 ? 3 : 2) << mode; // mode 1 stops at the inner box
+        EXPECT_EQ(pair(15, 15), mode == 0 ? 3 : 0) << mode;
+        EXPECT_EQ(pair(5, 5), 0);
+    }
+    Basic b;
+    EXPECT_EQ(b.said("PAINT 1,10,10"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
+    EXPECT_EQ(b.said("GRAPHIC 1,1:PAINT 1,10,10,2"), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
+    // the work stack never goes past the strings: with the memory full, ?OUT OF MEMORY
+    Basic full;
+    full.put_program({{10, "{GRAPHIC} 1,1:{BOX} 1,10,10,100,100:A${=}\"X\"{+}\"Y\""},
+                   {20, "N{=}{INT}(({FRE}(0){-}7){/}5){-}1:{DIM} A(N)"},
+                   {30, "{PAINT} 1,50,50"}});
+    EXPECT_EQ(full.said("RUN", 20000), std::vector<std::string>({"?OUT OF MEMORY  ERROR IN 30"}));
+    EXPECT_EQ(full.said("PRINT A$"), std::vector<std::string>({"XY"}));
+}
+
 TEST(Graphics, RelativeDistanceAngleScaleAndTheCursor) {
     Basic b;
     b.put_program({{10, "{GRAPHIC} 1,1:{LOCATE} 100,50:{DRAW} 1 {TO} {+}20,{-}10 {TO} 30;90 {TO} 10;180"},
@@ -327,6 +392,7 @@ TEST(Graphics, ErrorsOfTheStatements) {
     EXPECT_EQ(b.said("DRAW 1,10,10"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
     EXPECT_EQ(b.said("BOX 1,10,10,20,20"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
     EXPECT_EQ(b.said("CIRCLE 1,10,10,20"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
+    EXPECT_EQ(b.said("PAINT 1,10,10"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
     EXPECT_EQ(b.said("GRAPHIC 5"), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
     EXPECT_EQ(b.said("SCALE 2"), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
     EXPECT_EQ(b.said("GRAPHIC 1:DRAW 4,1,1"), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
