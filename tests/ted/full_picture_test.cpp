@@ -34,7 +34,7 @@ int cell_colour(const std::vector<uint8_t>& picture, int line, int cell) {
     return p[0];
 }
 
-TEST(FullPicture, TopBorderIsTheLast38LinesBeforeTheFrameEnd) {
+TEST(PictureBorders, TopBorderIsTheLast38LinesBeforeTheFrameEnd) {
     auto m = powered();
     PictureHost host;
     ted_write(*m, 0x06, 0x0B);  // display off: every slot shows the border
