@@ -44,10 +44,10 @@ int16_t clamp16(double v) {
 // samples. A windowed sinc (Kaiser, beta 7: about -70 dB beyond the
 // transition band) with its cut-off at 0.43 of the output rate, so the stop
 // band starts near the Nyquist limit; integrated into a step.
-constexpr int kStepPhases = 256;
 constexpr double kStepCutoff = 0.43;
 constexpr double kKaiserBeta = 7.0;
-using StepTable = std::array<std::array<float, AudioRender::kStepTaps>, kStepPhases + 1>;
+constexpr int kStepPhases = AudioRender::kStepPhases;
+using StepTable = AudioRender::StepTable;
 
 double bessel_i0(double x) {
     double sum = 1, term = 1;
@@ -111,8 +111,8 @@ AudioRender::AudioRender(int rate, int batch_ticks)
     lp_b2_ = lp_b0_;
     lp_a1_ = -2.0 * cw / a0;
     lp_a2_ = (1.0 - alpha) / a0;
-    ted_hp_r_ = std::exp(-2.0 * kPi * kTedHighPassHz / rate_);
-    step_table();
+    ted_hp_r_ = static_cast<float>(std::exp(-2.0 * kPi * kTedHighPassHz / rate_));
+    step_table_ = &step_table();  // built by the first render (a few milliseconds)
 }
 
 AudioRender::~AudioRender() = default;
@@ -129,13 +129,13 @@ void AudioRender::opl_write(uint8_t reg, uint8_t value) {
 
 void AudioRender::add_ted_step(double position, double delta) {
     // position: in output samples from the next one to come (at least -1).
-    const double p = position + kStepDelay;
-    const int i0 = static_cast<int>(std::floor(p));
+    const double p = position + kStepDelay;  // at least kStepDelay - 1: truncation is the floor
+    const int i0 = static_cast<int>(p);
     const double phase = (p - i0) * kStepPhases;
     const int ph = std::min(static_cast<int>(phase), kStepPhases - 1);
     const float w = static_cast<float>(phase - ph);
-    const float* a = step_table()[ph].data();
-    const float* b = step_table()[ph + 1].data();
+    const float* a = (*step_table_)[ph].data();
+    const float* b = (*step_table_)[ph + 1].data();
     const float d = static_cast<float>(delta);
     float* dst = acc_ + acc_pos_ + (i0 - kStepDelay + 1);
     // Eight taps at a time (the compiler's vector extension; plain SIMD
@@ -178,18 +178,27 @@ void AudioRender::take_ted_steps(const SoundState& sound, uint32_t end_slot, int
     }
 }
 
-double AudioRender::next_ted_sample() {
-    ted_level_ += acc_[acc_pos_];
-    acc_[acc_pos_] = 0;
-    if (++acc_pos_ > kAccSize - kAccAhead) {
+void AudioRender::ted_samples(int n, float* out) {
+    float* acc = acc_ + acc_pos_;
+    float level = ted_level_, x1 = ted_hp_x1_, y1 = ted_hp_y1_;
+    const float r = ted_hp_r_;
+    for (int i = 0; i < n; ++i) {
+        level += acc[i];
+        acc[i] = 0;
+        const float y = level - x1 + r * y1;
+        x1 = level;
+        y1 = y;
+        out[i] = y * static_cast<float>(kTedGain);
+    }
+    ted_level_ = level;
+    ted_hp_x1_ = x1;
+    ted_hp_y1_ = y1;
+    acc_pos_ += n;
+    if (acc_pos_ > kAccSize - kAccAhead) {
         std::copy(acc_ + acc_pos_, acc_ + kAccSize, acc_);
         std::fill(acc_ + (kAccSize - acc_pos_), acc_ + kAccSize, 0.0f);
         acc_pos_ = 0;
     }
-    const double y = ted_level_ - ted_hp_x1_ + ted_hp_r_ * ted_hp_y1_;
-    ted_hp_x1_ = ted_level_;
-    ted_hp_y1_ = y;
-    return y * kTedGain;
 }
 
 void AudioRender::run_speaker_model(bool on) {
@@ -252,9 +261,12 @@ int AudioRender::render_pending(Machine& m, uint32_t end_slot, int16_t* out) {
     // Output samples within the pending ticks, the speaker interpolated
     // between the model's values at the start and the end of the last.
     const int64_t last_start = span_units - tick_units_;
-    int n = 0;
-    while (until_next_ <= span_units && n < kMaxSamplesPerCall) {
-        double v = next_ted_sample();
+    int count = 0;
+    for (int64_t at = until_next_; at <= span_units && count < kMaxSamplesPerCall; at += sample_units_) ++count;
+    float ted[kMaxSamplesPerCall];
+    ted_samples(count, ted);
+    for (int n = 0; n < count; ++n) {
+        double v = ted[n];
         if (!speaker_idle_) {
             const double frac = static_cast<double>(std::max<int64_t>(until_next_ - last_start, 0)) /
                                 static_cast<double>(tick_units_);
@@ -265,11 +277,11 @@ int AudioRender::render_pending(Machine& m, uint32_t end_slot, int16_t* out) {
             opl_->update(pair, 1);
             v += (pair[0] + pair[1]) * kOplGain / 2;
         }
-        out[n++] = clamp16(v);
+        out[n] = clamp16(v);
         until_next_ += sample_units_;
     }
     until_next_ -= span_units;
     pending_ticks_ = 0;
     pending_slots_ = 0;
-    return n;
+    return count;
 }

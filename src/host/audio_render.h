@@ -28,6 +28,7 @@
 // created at the first chip write and run one output sample at a time in
 // step with the ticks. All three are mixed.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -75,6 +76,9 @@ public:
     // Band-limited steps: taps per step and the delay they add (samples).
     static constexpr int kStepTaps = 32;
     static constexpr int kStepDelay = kStepTaps / 2;
+    // The step's taps for kStepPhases + 1 positions between two samples.
+    static constexpr int kStepPhases = 256;
+    using StepTable = std::array<std::array<float, kStepTaps>, kStepPhases + 1>;
 
 private:
     int tick_and_render(Machine& m, int16_t* out);
@@ -82,7 +86,8 @@ private:
     int render_pending(Machine& m, uint32_t end_slot, int16_t* out);
     void take_ted_steps(const SoundState& sound, uint32_t end_slot, int64_t span_units);
     void add_ted_step(double position, double delta);
-    double next_ted_sample();
+    // The TED voices' next n output samples (n <= kMaxSamplesPerCall).
+    void ted_samples(int n, float* out);
 
     int rate_;
     int batch_ticks_;
@@ -100,10 +105,11 @@ private:
     static constexpr int kAccAhead = kMaxSamplesPerCall + 2 * kStepTaps;
     static constexpr int kAccSize = 512;
     float acc_[kAccSize] = {};
+    const StepTable* step_table_;  // the step by its phase
     int acc_pos_ = 0;           // the next output sample's place in acc_
-    double ted_level_ = 0;      // band-limited level, in level units
-    double ted_hp_r_;
-    double ted_hp_x1_ = 0, ted_hp_y1_ = 0;
+    float ted_level_ = 0;       // band-limited level, in level units
+    float ted_hp_r_;
+    float ted_hp_x1_ = 0, ted_hp_y1_ = 0;
     uint32_t ted_steps_read_ = 0;  // the machine's step ring, read so far
     bool ted_started_ = false;
     uint8_t ted_last_level_ = 0;   // the level after the last step taken
