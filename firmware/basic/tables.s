@@ -12,9 +12,9 @@
         .import st_verify, st_def, st_poke, st_printn, st_print, st_cont
         .import st_list, st_clr, st_cmd, st_sys, st_open, st_close, st_get
         .import st_new, st_else, st_resume, st_trap, st_tron, st_troff
-        .forceimport st_graphic, st_scnclr ; the text-mode fallbacks of gfxcall.s
+        .forceimport st_graphic, st_scnclr, st_char ; the text-mode fallbacks of gfxcall.s
         .import st_sound, st_vol, st_auto, st_pudef, st_nograph
-        .import st_char, st_color, st_help, st_do, st_loop, st_exit
+        .import st_color, st_help, st_do, st_loop, st_exit
         .import st_directory, st_dsave, st_dload, st_header, st_scratch
         .import st_collect, st_copy, st_rename, st_backup, st_delete
         .import st_renumber, st_key, st_monitor, syntax_error
@@ -40,7 +40,7 @@ stmt_table:
         .word st_else - 1, st_resume - 1, st_trap - 1
         .word st_tron - 1, st_troff - 1, st_sound - 1, st_vol - 1      ; $D8
         .word st_auto - 1, st_pudef - 1, GFX_GRAPHIC - 1, GFX_PAINT - 1
-        .word st_char - 1, GFX_BOX - 1, GFX_CIRCLE - 1, st_nograph - 1     ; $E0 CHAR BOX CIRCLE GSHAPE
+        .word GFX_CHAR - 1, GFX_BOX - 1, GFX_CIRCLE - 1, st_nograph - 1    ; $E0 CHAR BOX CIRCLE GSHAPE
         .word st_nograph - 1, GFX_DRAW - 1, GFX_LOCATE - 1, st_color - 1  ; SSHAPE DRAW LOCATE COLOR
         .word GFX_SCNCLR - 1, GFX_SCALE - 1, st_help - 1, st_do - 1  ; $E8 SCNCLR SCALE HELP DO
         .word st_loop - 1, st_exit - 1, st_directory - 1, st_dsave - 1

@@ -116,6 +116,14 @@ PRUN    = $3F9A         ; bit 7: inside a paintable run of the next row
 PBASE   = $3F9B         ; bottom of the work stack (STREND)
 PSTK    = INDEX1        ; its top: x low, x high, y per entry
 
+; temps of CHAR
+CHCOL   = $3FA0         ; column, row of the next character
+CHROW   = $3FA1
+CHREV   = $3FA2         ; $FF: reversed
+CHLEN   = $3FA3         ; characters of the text, the one now
+CHIDX   = $3FA4
+GLYPH   = $88           ; the character's 8 bytes (zero page pointer, GCLR of GRAPHIC too)
+
 GFX_TOP = $4001         ; BASIC text while the graphics area is allocated
 TXT_LOW = $1001
 
@@ -150,10 +158,10 @@ dispatch:
 
 stmt_lo: .byte <(st_graphic - 1), <(st_scnclr - 1), <(st_locate - 1)
          .byte <(st_draw - 1), <(st_scale - 1), <(fn_rdot - 1), <(st_box - 1)
-         .byte <(st_circle - 1), <(st_paint - 1)
+         .byte <(st_circle - 1), <(st_paint - 1), <(st_char - 1)
 stmt_hi: .byte >(st_graphic - 1), >(st_scnclr - 1), >(st_locate - 1)
          .byte >(st_draw - 1), >(st_scale - 1), >(fn_rdot - 1), >(st_box - 1)
-         .byte >(st_circle - 1), >(st_paint - 1)
+         .byte >(st_circle - 1), >(st_paint - 1), >(st_char - 1)
         .assert * - stmt_hi = GFX_COUNT, error, "statement table"
 
 basic_call:
@@ -600,6 +608,7 @@ plot:   jsr locate_pixel
         beq cell_back
 cell_fore:                      ; the cell's 1 / 01 colour: the source's
         jsr source_colour
+cell_set_fore:                  ; A = colour, CELL = luminance and colour
         asl
         asl
         asl
@@ -709,19 +718,8 @@ locate_pixel:
         sta TMP + 1             ; row
         ; CLR, LUM = $1C00, $1800 + row x 40 + column
         lda TMP + 1
-        jsr mul40
-        clc
-        adc TMP
-        sta CLR
-        sta LUM
-        txa
-        adc #0
-        sta CLR + 1
-        adc #$18
-        sta LUM + 1
-        lda CLR + 1
-        adc #$1c
-        sta CLR + 1
+        ldy TMP
+        jsr cell_addr
         ; BMP = $2000 + row x 320 + column byte offset + (y & 7)
         lda TMP + 1
         jsr mul40               ; row x 40, x 8 = row x 320
@@ -750,6 +748,24 @@ locate_pixel:
         sta BMP + 1
         ldx BITIX
         clc
+        rts
+
+; CLR, LUM = $1C00, $1800 + row A x 40 + column Y.
+cell_addr:
+        sty CLR
+        jsr mul40
+        clc
+        adc CLR
+        sta CLR
+        sta LUM
+        txa
+        adc #0
+        sta CLR + 1
+        adc #$18
+        sta LUM + 1
+        lda CLR + 1
+        adc #$1c
+        sta CLR + 1
         rts
 
 ; A x 40 (A < 25): A = low, X = high.
@@ -2183,6 +2199,176 @@ px_past_xr:
         eor #$80
 @v:     asl                     ; C = sign of PXR - PX
         rts
+
+; CHAR [source],column,row,text[,reverse]: in a graphics mode the text goes
+; into the bitmap, a character (of the set $FF13 selects) per cell from
+; column 0-39 and row 0-24 on; characters past column 39 are left out,
+; control codes are skipped. Each cell gets the glyph's bytes (inverted when
+; reversed: a nonzero reverse) and, as a point of the source would, the
+; source's colour; source 0 gives the glyph the background colour. In text
+; mode BASIC's own CHAR writes to the text screen.
+st_char:
+        lda GRAPHM
+        bne @gfx
+        jsr CHRGOT
+        bcall B_st_char
+        rts
+@bad:   jmp err_quant
+@gfx:   jsr get_source
+        jsr chkcom
+        jsr get_byte
+        cpx #40
+        bcs @bad
+        stx CHCOL
+        jsr chkcom
+        jsr get_byte
+        cpx #25
+        bcs @bad
+        stx CHROW
+        jsr chkcom
+        bcall B_frmevl
+        bcall B_chkstr
+        lda #0
+        sta CHREV
+        jsr CHRGOT
+        cmp #','
+        bne @text
+        lda FACMO
+        pha
+        lda FACLO
+        pha
+        jsr CHRGET
+        jsr get_byte
+        cpx #0
+        beq @plain
+        dec CHREV
+@plain: pla
+        sta FACLO
+        pla
+        sta FACMO
+@text:  bcall B_frefac
+        sta CHLEN
+        lda #0
+        sta CHIDX
+@next:  lda CHIDX
+        cmp CHLEN
+        bcs @done
+        inc CHIDX
+        tay
+        jsr FETCH1
+        jsr screen_code
+        bcs @next               ; a control code
+        ldx CHCOL
+        cpx #40
+        bcs @next
+        jsr char_cell
+        inc CHCOL
+        bne @next
+@done:  rts
+
+; PETSCII A -> screen code A (C=0), or C=1 for a control code.
+screen_code:
+        cmp #$ff
+        beq @pi
+        cmp #$20
+        bcc @ctl
+        cmp #$40
+        bcc @same
+        cmp #$60
+        bcc @sub40
+        cmp #$80
+        bcc @sub20
+        cmp #$a0
+        bcc @ctl
+        cmp #$c0
+        bcc @sub40
+        cmp #$e0
+        bcc @sub80
+        ; $E0-$FE: - $80
+@sub80: sec
+        sbc #$80
+        clc
+        rts
+@sub40: and #$3f                ; $40-$5F -> $00-$1F, $A0-$BF -> $60-$7F
+        cmp #$20
+        bcs @a0
+        clc
+        rts
+@a0:    ora #$40
+        clc
+        rts
+@sub20: sec
+        sbc #$20
+        clc
+        rts
+@same:  clc
+        rts
+@pi:    lda #$5e
+        clc
+        rts
+@ctl:   sec
+        rts
+
+; Screen code A into the cell CHCOL, CHROW.
+char_cell:
+        ldx #0                  ; GLYPH = character set + 8 x code
+        stx GLYPH + 1
+        asl
+        rol GLYPH + 1
+        asl
+        rol GLYPH + 1
+        asl
+        rol GLYPH + 1
+        sta GLYPH
+        lda TED_CHBASE
+        and #$04                ; the second set at $D400
+        ora #>CHARSET_ROM
+        clc
+        adc GLYPH + 1
+        sta GLYPH + 1
+        lda CHROW               ; cell addresses
+        ldy CHCOL
+        jsr cell_addr
+        lda CHROW               ; bitmap: $2000 + row x 320 + column x 8
+        jsr mul40
+        stx BMP + 1
+        clc
+        adc CHCOL
+        bcc @c
+        inc BMP + 1
+@c:     asl
+        rol BMP + 1
+        asl
+        rol BMP + 1
+        asl
+        rol BMP + 1
+        sta BMP
+        lda BMP + 1
+        adc #$20
+        sta BMP + 1
+        ldy #7
+@row:   lda (GLYPH),y
+        eor CHREV
+        sta (BMP),y
+        dey
+        bpl @row
+        ldy #0                  ; the cell's colours
+        lda SRC
+        beq @bg
+        bit LASTMC
+        bpl @fore
+        cmp #2
+        beq @none
+        cmp #3
+        bne @fore
+        jmp cell_back
+@fore:  jmp cell_fore
+@bg:    lda TED_BG0
+        and #$7f
+        sta CELL
+        and #$0f
+        jmp cell_set_fore
+@none:  rts
 
         .segment "HICODE"
 

@@ -3,8 +3,8 @@
 ; entry first reads the signature there (FETCHL), so that function ROM files
 ; without it give ?NO GRAPHICS AREA instead of a jump into the unknown; then
 ; LONG runs the statement with BASIC in the low half and the function ROM in
-; the high half, and comes back to the KERNAL. Without the signature GRAPHIC
-; and SCNCLR still do their text-mode part (BASIC's own routines).
+; the high half, and comes back to the KERNAL. Without the signature GRAPHIC,
+; SCNCLR and CHAR still do their text-mode part (BASIC's own routines).
 
         .include "kernal.inc"
         .include "basic_syms.inc"
@@ -31,6 +31,8 @@ gfx_entries:
         ldy #7                  ; CIRCLE
         .byte $2c
         ldy #8                  ; PAINT
+        .byte $2c
+        ldy #9                  ; CHAR
         .assert * - gfx_entries = 3 * GFX_COUNT - 1, error, "graphics entries"
         .assert gfx_entries = GFX_GRAPHIC, error, "graphics entries moved"
         sty GFX_IDX
@@ -61,8 +63,11 @@ gfx_entries:
         jmp B_st_graphic
 @scnclr:
         dex
-        bne @nogr
+        bne @char
         jmp B_st_scnclr
+@char:  cpx #9 - 1
+        bne @nogr
+        jmp B_st_char
 @nogr:  ldx #35                 ; NO GRAPHICS AREA
         jmp B_error
 

@@ -292,6 +292,32 @@ TEST(Graphics, PaintFillsClosedShapesAndLeaksThroughGaps) {
     EXPECT_EQ(full.said("PRINT A$"), std::vector<std::string>({"XY"}));
 }
 
+TEST(Graphics, CharWritesGlyphsIntoTheBitmap) {
+    Basic b;
+    b.put_program({{10, "{GRAPHIC} 1,1:{COLOR} 1,3,5:{CHAR} 1,2,3,\"A+\":{CHAR} 1,38,5,\"XYZ\",1:{CHAR} 0,0,24,\"@\""},
+                   {20, "{GRAPHIC} 0"}});
+    b.said("RUN", 3000);
+    // glyphs of the character ROM ($D000 of the KERNAL image), by screen code
+    auto glyph = [&](int code, int line) { return b.m->mem.rom[1][0x1000 + code * 8 + line]; };
+    auto cell = [&](int col, int row, int line) { return b.ram(static_cast<uint16_t>(0x2000 + row * 320 + col * 8 + line)); };
+    for (int l = 0; l < 8; ++l) {
+        EXPECT_EQ(cell(2, 3, l), glyph(1, l)) << l;                  // A
+        EXPECT_EQ(cell(3, 3, l), glyph(0x2B, l)) << l;               // +
+        EXPECT_EQ(cell(38, 5, l), glyph(0x18, l) ^ 0xFF) << l;       // X reversed
+        EXPECT_EQ(cell(39, 5, l), glyph(0x19, l) ^ 0xFF) << l;       // Y; Z is past the edge
+        EXPECT_EQ(cell(0, 6, l), 0) << l;
+        EXPECT_EQ(cell(0, 24, l), glyph(0, l)) << l;
+    }
+    EXPECT_EQ(b.ram(0x1C00 + 3 * 40 + 2) >> 4, 2);                  // colour 3
+    EXPECT_EQ(b.ram(0x1800 + 3 * 40 + 2) & 7, 5);
+    EXPECT_EQ(b.said("GRAPHIC 1:CHAR 1,40,0,\"A\""), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
+    EXPECT_EQ(b.said("CHAR 1,0,25,\"A\""), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
+    EXPECT_EQ(b.said("CHAR 1,0,0,5"), std::vector<std::string>({"?TYPE MISMATCH  ERROR"}));
+    // in text mode CHAR writes to the text screen
+    b.enter("GRAPHIC 0,1:CHAR 1,4,10,\"HELLO\"");
+    EXPECT_EQ(b.line(10).substr(4, 5), "HELLO");
+}
+
 TEST(Graphics, RelativeDistanceAngleScaleAndTheCursor) {
     Basic b;
     b.put_program({{10, "{GRAPHIC} 1,1:{LOCATE} 100,50:{DRAW} 1 {TO} {+}20,{-}10 {TO} 30;90 {TO} 10;180"},
@@ -384,6 +410,8 @@ TEST(Graphics, WithoutTheSignatureTheStatementsSayNoGraphicsArea) {
     EXPECT_EQ(b.said("PRINT RDOT(0)"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
     EXPECT_EQ(b.said("BOX 1,10,10,20,20"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
     EXPECT_EQ(b.said("GRAPHIC 0:PRINT 7"), std::vector<std::string>({" 7"}));
+    b.enter("CHAR 1,4,10,\"HELLO\"");
+    EXPECT_EQ(b.line(10).substr(4, 5), "HELLO");
 }
 
 TEST(Graphics, ErrorsOfTheStatements) {
