@@ -21,9 +21,10 @@
 //
 // The full picture (ted.h): the slots with a place in it that the frame does
 // not show (HPOS $34-$37 and $27-$2A on every line, and all 48 on the lines
-// below the frame) put the border colour of their slot there; the window
-// never opens in them, so they hold no cells and move no pointer. The frame
-// itself is copied in at the frame end.
+// below the frame) put the border colour of their slot there (the eight side
+// slots through side_border, at the line end); the window never opens in
+// them, so they hold no cells and move no pointer. The frame itself is
+// copied in at the frame end.
 #pragma once
 #include <algorithm>
 #include <array>
@@ -91,10 +92,30 @@ inline uint8_t* full_line(Machine& m, uint16_t beamy) {
     return m.display.full_lower + (beamy % kFullTopLines) * kFullWidth;
 }
 
-// A slot outside the frame: its border colour into the full picture.
+// An output slot below the frame: its border colour into the full picture.
 [[gnu::always_inline]] inline void full_border_slot(Machine& m, uint8_t cell) {
     if (cell == kNoFullCell) return;  // HPOS 57-63 have no place in it
     store8(full_line(m, m.ted.BEAMY) + 8 * cell, m.ted.border_word);
+}
+
+// The slots with a cell in the full picture but no output are the side
+// slots: cells 0-3 and 44-47, kept in side_border by cell AND 7.
+constexpr bool side_cells_fit() {
+    for (int h = 0; h < kHposRange; ++h) {
+        const int cell = kSlotInfo[h].full_cell;
+        if (kSlotInfo[h].output || cell == kNoFullCell) continue;
+        if ((cell & 7) != (cell < 4 ? cell : cell - kRowCells)) return false;
+    }
+    return true;
+}
+static_assert(side_cells_fit());
+
+// The side border slots of the line ending now into the full picture.
+inline void full_side_border(Machine& m) {
+    const TedChip& t = m.ted;
+    uint8_t* line = full_line(m, t.BEAMY);
+    for (int i = 0; i < 4; ++i) store8(line + 8 * i, colour_word(t.side_border[i]));
+    for (int i = 4; i < 8; ++i) store8(line + 8 * (kRowCells + i), colour_word(t.side_border[i]));
 }
 
 [[gnu::always_inline]] inline void pixel_stage(Machine& m, unsigned hpos) {
@@ -183,6 +204,7 @@ inline void frame_end(Machine& m, Host& host) {
 
 inline void line_end(Machine& m, Host& host) {
     TedChip& t = m.ted;
+    full_side_border(m);
     ++t.BEAMY;
     ++t.RASTER;
     if (t.RASTER > kLastRaster) frame_end(m, host);
@@ -259,7 +281,7 @@ inline void count_timers(Machine& m) {
     const unsigned hpos = t.HPOS & (kHposRange - 1);
     const SlotInfo& info = kSlotInfo[hpos];
     if (info.output) pixel_stage(m, hpos);
-    else if (info.full_cell != kNoFullCell) full_border_slot(m, info.full_cell);
+    else if (info.full_cell != kNoFullCell) t.side_border[info.full_cell & 7] = static_cast<uint8_t>(t.border_word);
     if (info.event != kEventNone) [[unlikely]] line_event(m, host, info.event);
     count_timers(m);
 

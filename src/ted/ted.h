@@ -124,6 +124,10 @@ struct TedChip {
     uint16_t VD_PTR_BEAM;
     uint16_t VD_PTR_FILL;
     uint32_t BEAM_ADDR;         // next output offset in the frame (or in the parked copy)
+    // The border colour of HPOS $34-$37 and $27-$2A on this line (the full
+    // picture's cells 0-3 and 44-47, by cell AND 7), put into the full
+    // picture at the line end.
+    uint8_t side_border[8];
 
     // Slot groups (the main loop's fast path, src/ted/slot_engine.h): while
     // in_group is set the timers lag behind by cycle_count - group_origin

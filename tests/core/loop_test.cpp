@@ -161,7 +161,7 @@ std::string differences(const Machine& a, const Machine& b) {
     SAME(cpu.PC); SAME(cpu.A); SAME(cpu.X); SAME(cpu.Y); SAME(cpu.S); SAME(cpu.P);
     SAME(cpu.next_step); SAME(cpu.irq_marker); SAME(cpu.eff_addr); SAME(cpu.slot_mode);
     SAME_BYTES(mem.ram); SAME_BYTES(display.frame); SAME_BYTES(display.full); SAME_BYTES(display.full_lower);
-    SAME_BYTES(display.full_next_top);
+    SAME_BYTES(display.full_next_top); SAME_BYTES(ted.side_border);
     SAME_BYTES(ted.reg); SAME(ted.HPOS); SAME(ted.RASTER); SAME(ted.BEAMY); SAME(ted.ISDMA);
     SAME(ted.ISDMANOW); SAME(ted.slot_row); SAME(ted.DMA_B); SAME(ted.CP_CURREN); SAME(ted.CHARPOS);
     SAME(ted.CURSOR); SAME(ted.SUBROW); SAME(ted.FLASH); SAME(ted.VMODE); SAME(ted.TIMER1);
