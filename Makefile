@@ -1,10 +1,10 @@
-# tedbox: make run [FILE=...] | make test | make bench | make fuzz | make fuzz-long
+# tedbox: make run [FILE=...] | make test | make bench | make fuzz | make fuzz-long | make web
 # Each target installs missing Debian packages, then builds with CMake.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps test-deps configure build run test test-full test-asan bench fuzz fuzz-build fuzz-long clean
+.PHONY: all deps test-deps configure build run test test-full test-asan bench fuzz fuzz-build fuzz-long web clean
 
 all: build
 
@@ -69,5 +69,10 @@ fuzz-long: fuzz-build
 	  done; wait
 	@echo "target executions per-second findings"; cat build-fuzz/long-*.txt
 
+# The page in the browser: build-web/site/ (serve it, see the README).
+web:
+	@sh scripts/install-deps.sh --web
+	@sh scripts/build-web.sh build-web $(JOBS)
+
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-fuzz build-web

@@ -8,6 +8,11 @@ if [ "${1:-}" = "--test" ]; then
     # and xdotool for the window tests.
     packages="$packages cc1541 cbmconvert xvfb xauth xdotool openbox"
 fi
+if [ "${1:-}" = "--test" ] || [ "${1:-}" = "--web" ]; then
+    # The web build (emscripten, and dpkg-source for its libraries' Debian
+    # sources) and the browser its test opens.
+    packages="$packages emscripten dpkg-dev chromium"
+fi
 missing=""
 for p in $packages; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -16,13 +16,29 @@
 
 namespace ted_render {
 
+// Eight bytes as the 64-bit word that holds them in memory. std::bit_cast
+// where the library has it; otherwise the same word built by shifts, in the
+// machine's byte order (also usable in constant expressions).
+constexpr uint64_t bytes_to_word(const std::array<uint8_t, 8>& bytes) {
+#if defined(__cpp_lib_bit_cast)
+    return std::bit_cast<uint64_t>(bytes);
+#else
+    uint64_t w = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int shift = std::endian::native == std::endian::little ? 8 * i : 8 * (7 - i);
+        w |= static_cast<uint64_t>(bytes[i]) << shift;
+    }
+    return w;
+#endif
+}
+
 // kPixelMask[p]: byte i (i = 0 leftmost) is $FF where pattern bit 7 - i is set.
 inline constexpr std::array<uint64_t, 256> kPixelMask = [] {
     std::array<uint64_t, 256> t{};
     for (int p = 0; p < 256; ++p) {
         std::array<uint8_t, 8> bytes{};
         for (int i = 0; i < 8; ++i) bytes[i] = (p >> (7 - i)) & 1 ? 0xFF : 0x00;
-        t[p] = std::bit_cast<uint64_t>(bytes);
+        t[p] = bytes_to_word(bytes);
     }
     return t;
 }();
@@ -39,7 +55,7 @@ inline uint64_t multicolour(uint8_t pattern, const uint8_t colours[4]) {
         p[2 * i] = c;
         p[2 * i + 1] = c;
     }
-    return std::bit_cast<uint64_t>(p);
+    return bytes_to_word(p);
 }
 
 inline uint8_t bg_colour(const TedChip& t, int n) { return static_cast<uint8_t>(t.bg_word[n]); }

@@ -7,15 +7,7 @@
 
 #include <cstdint>
 
-#include "host/textscreen.h"
-
-constexpr int kTextPlaneWidth = kTextCols * 8;   // 640
-constexpr int kTextPlaneHeight = 400;
-
-// Renders the cells into 640 x 400 ARGB pixels (pitch in pixels). The phases
-// say whether blinking characters and the cursor are visible now.
-void render_text_plane(const TextScreen& ts, uint32_t* pixels, int pitch, bool blink_visible,
-                       bool cursor_visible);
+#include "host/text_plane.h"
 
 class TextRenderer {
 public:

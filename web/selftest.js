@@ -1,0 +1,51 @@
+// The page's self-test, loaded only with ?selftest in the address (the
+// browser test uses it): waits for the machine to boot, types a line with
+// key events as a keyboard sends them, opens a program as the Open button
+// does, measures the frame rate, and posts what it saw to /report on the
+// server that served the page.
+"use strict";
+(async () => {
+    const params = new URLSearchParams(location.search);
+    const report = {};
+    const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+    const text = () => document.getElementById("screen-text").textContent;
+    async function waitFor(test, ms) {
+        const end = performance.now() + ms;
+        while (performance.now() < end) {
+            if (test()) return true;
+            await sleep(100);
+        }
+        return false;
+    }
+    const canvas = document.getElementById("screen");
+    async function press(code) {
+        canvas.dispatchEvent(new KeyboardEvent("keydown", { code, bubbles: true }));
+        await sleep(60);
+        canvas.dispatchEvent(new KeyboardEvent("keyup", { code, bubbles: true }));
+        await sleep(60);
+    }
+    const keyOf = { " ": "Space", "+": "NumpadAdd", "*": "NumpadMultiply", "\n": "Enter" };
+    async function type(s) {
+        for (const c of s) await press(keyOf[c] || (/[0-9]/.test(c) ? "Digit" + c : "Key" + c));
+    }
+    try {
+        report.ready = await waitFor(() => /^READY\.\s*$/m.test(text()), 30000);
+        await type("PRINT 2+3*4\n");
+        report.printed = await waitFor(() => text().split("\n").some((l) => l.trim() === "14"), 10000);
+        report.screen_after_print = text();
+        const prg = params.get("prg");
+        if (prg) {
+            const data = new Uint8Array(await (await fetch(prg)).arrayBuffer());
+            tedbox.addFile(prg.replace(/^.*\//, ""), data, true);
+            report.program_ran = await waitFor(() => text().includes(params.get("expect")), 20000);
+            report.screen_after_program = text();
+        }
+        // The rate over ten seconds of frames, after a second to settle.
+        await sleep(11000);
+        report.frames_per_second = tedbox.frameRate(10);
+        report.messages = document.getElementById("messages").textContent;
+    } catch (err) {
+        report.error = String(err && err.stack || err);
+    }
+    await fetch("/report", { method: "POST", body: JSON.stringify(report) });
+})();
