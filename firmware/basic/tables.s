@@ -40,8 +40,8 @@ stmt_table:
         .word st_else - 1, st_resume - 1, st_trap - 1
         .word st_tron - 1, st_troff - 1, st_sound - 1, st_vol - 1      ; $D8
         .word st_auto - 1, st_pudef - 1, GFX_GRAPHIC - 1, GFX_PAINT - 1
-        .word GFX_CHAR - 1, GFX_BOX - 1, GFX_CIRCLE - 1, st_nograph - 1    ; $E0 CHAR BOX CIRCLE GSHAPE
-        .word st_nograph - 1, GFX_DRAW - 1, GFX_LOCATE - 1, st_color - 1  ; SSHAPE DRAW LOCATE COLOR
+        .word GFX_CHAR - 1, GFX_BOX - 1, GFX_CIRCLE - 1, GFX_GSHAPE - 1    ; $E0 CHAR BOX CIRCLE GSHAPE
+        .word GFX_SSHAPE - 1, GFX_DRAW - 1, GFX_LOCATE - 1, st_color - 1  ; SSHAPE DRAW LOCATE COLOR
         .word GFX_SCNCLR - 1, GFX_SCALE - 1, st_help - 1, st_do - 1  ; $E8 SCNCLR SCALE HELP DO
         .word st_loop - 1, st_exit - 1, st_directory - 1, st_dsave - 1
         .word st_dload - 1, st_header - 1, st_scratch - 1, st_collect - 1 ; $F0

@@ -124,6 +124,22 @@ CHLEN   = $3FA3         ; characters of the text, the one now
 CHIDX   = $3FA4
 GLYPH   = $88           ; the character's 8 bytes (zero page pointer, GCLR of GRAPHIC too)
 
+; temps of SSHAPE and GSHAPE
+SHW     = $3FB0         ; width, height in pixels
+SHH     = $3FB2
+SHRB    = $3FB4         ; bytes per row
+SHPX    = $3FB5         ; top left corner (pixels)
+SHPY    = $3FB7
+SHI     = $3FB9         ; pixel within the row, row
+SHJ     = $3FBB
+SHVAR   = $3FBD         ; the string variable of SSHAPE
+SHMODE  = $3FBF         ; GSHAPE: 0 as is, 1 inverted, 2 OR, 3 AND, 4 XOR
+SHLEN   = $3FC0
+SHBYTE  = $3FC1         ; the byte being built or taken apart
+SHBITS  = $3FC2         ; its bits left
+SHPOS   = $3FC3         ; offset of the next byte in the string
+SHMASK  = $3FC4         ; 1 or 3: one pixel's value
+
 GFX_TOP = $4001         ; BASIC text while the graphics area is allocated
 TXT_LOW = $1001
 
@@ -159,9 +175,11 @@ dispatch:
 stmt_lo: .byte <(st_graphic - 1), <(st_scnclr - 1), <(st_locate - 1)
          .byte <(st_draw - 1), <(st_scale - 1), <(fn_rdot - 1), <(st_box - 1)
          .byte <(st_circle - 1), <(st_paint - 1), <(st_char - 1)
+         .byte <(st_sshape - 1), <(st_gshape - 1)
 stmt_hi: .byte >(st_graphic - 1), >(st_scnclr - 1), >(st_locate - 1)
          .byte >(st_draw - 1), >(st_scale - 1), >(fn_rdot - 1), >(st_box - 1)
          .byte >(st_circle - 1), >(st_paint - 1), >(st_char - 1)
+         .byte >(st_sshape - 1), >(st_gshape - 1)
         .assert * - stmt_hi = GFX_COUNT, error, "statement table"
 
 basic_call:
@@ -1973,26 +1991,10 @@ acc_neg:
 st_paint:
         jsr need_area
         jsr get_source
-        ldx #3
-@cur:   lda PCX,x
-        sta CX,x
-        dex
-        bpl @cur
-        lda #0
-        sta PMODE
-        jsr opt_comma
-        bcs @mode
-        jsr get_point
-@mode:  jsr CHRGOT
-        cmp #','
-        bne @go
-        jsr CHRGET
-        jsr get_byte
-        cpx #2
-        bcc @m
-        jmp err_quant
-@m:     stx PMODE
-@go:    jsr set_cursor
+        lda #2
+        jsr point_and_mode
+        stx PMODE
+        jsr set_cursor
         jsr to_pixel
         ldx SRC                 ; the value painted
         lda mcvalue,x
@@ -2086,6 +2088,31 @@ st_paint:
 
 mcvalue: .byte 0, 1, 3, 2       ; pair of each source
 
+; CX/CY = [,x,y] (default: the pixel cursor); then [,mode]: X = the mode,
+; below A (else ?ILLEGAL QUANTITY), 0 when left out.
+point_and_mode:
+        pha
+        ldx #3
+@cur:   lda PCX,x
+        sta CX,x
+        dex
+        bpl @cur
+        jsr opt_comma
+        bcs @mode
+        jsr get_point
+@mode:  pla
+        sta NEG
+        ldx #0
+        jsr CHRGOT
+        cmp #','
+        bne @r
+        jsr CHRGET
+        jsr get_byte
+        cpx NEG
+        bcc @r
+        jmp err_quant
+@r:     rts
+
 ; Every paintable run of row PY between PXL and PXR goes on the stack.
 paint_row:
         lda #0
@@ -2140,23 +2167,8 @@ paint_push:
 
 ; C=0 when the pixel PX/PY is on the screen and may be painted.
 fillable:
-        jsr locate_pixel
+        jsr pixel_value
         bcs @no
-        ldy #0
-        lda (BMP),y
-        bit LASTMC
-        bmi @mc
-        and bitmask,x
-        beq @cmp
-        lda #1
-        bne @cmp
-@mc:    and mcmask,x
-@sh:    cpx #3
-        beq @cmp
-        lsr
-        lsr
-        inx
-        bne @sh
 @cmp:   cmp PVAL
         beq @no
         ldy PMODE
@@ -2369,6 +2381,420 @@ char_cell:
         and #$0f
         jmp cell_set_fore
 @none:  rts
+
+; SSHAPE A$,x1,y1[,x2,y2]: the pixels of the rectangle (second corner
+; default: the pixel cursor) into A$, row by row from the top left, each row
+; packed from bit 7 (1 bit a pixel in high resolution, 2 in multicolour,
+; padded to whole bytes), then the width - 1 and the height - 1 (low byte
+; first). ?STRING TOO LONG when that is more than 255 bytes. Points off the
+; screen count as background.
+st_sshape:
+        jsr need_area
+        bcall B_ptrget
+        lda VALTYP
+        bmi @str
+        ldx #ER_TYPE
+        bcall B_error
+@str:   lda VARPNT
+        sta SHVAR
+        lda VARPNT + 1
+        sta SHVAR + 1
+        jsr chkcom
+        jsr get_point
+        jsr to_pixel
+        ldx #3
+@c1:    lda PX,x
+        sta SHPX,x
+        lda PCX,x
+        sta CX,x
+        dex
+        bpl @c1
+        jsr opt_comma
+        bcs @c2
+        jsr get_point
+@c2:    jsr to_pixel
+        jsr shape_rect
+        jsr shape_size
+        bcc @fits
+        ldx #ER_LONG
+        bcall B_error
+@fits:  sta SHLEN
+        bcall B_getspa
+        lda #0
+        sta SHPOS
+        sta SHJ
+@row:   lda #0
+        sta SHI
+        sta SHI + 1
+        jsr shape_row_start
+@pix:   jsr shape_pixel_xy
+        jsr pixel_value
+        bcc @on
+        lda #0
+@on:    jsr shape_put
+        jsr shape_next_i
+        bcc @pix
+        jsr shape_flush
+        inc SHJ
+        lda SHJ
+        cmp SHH
+        bne @row
+        ldx #0                  ; width - 1, height - 1
+@wh:    lda SHW,x
+        sec
+        sbc #1
+        sta SHBYTE
+        lda SHW + 1,x
+        sbc #0
+        pha
+        lda SHBYTE
+        jsr shape_store
+        pla
+        jsr shape_store
+        inx
+        inx
+        cpx #4
+        bne @wh
+        lda SHLEN
+        bcall B_push_temp
+        lda SHVAR
+        sta FORPNT
+        lda SHVAR + 1
+        sta FORPNT + 1
+        bcall B_assign_string
+        rts
+
+; GSHAPE A$[,x,y][,mode]: a shape of SSHAPE with its top left corner at x,y
+; (default: the pixel cursor): mode 0 as it is, 1 inverted, 2 ORed, 3 ANDed,
+; 4 XORed with the picture; what falls off the screen is left out. A string
+; that is not a shape: ?ILLEGAL QUANTITY.
+st_gshape:
+        jsr need_area
+        bcall B_frmevl
+        bcall B_chkstr
+        lda FACMO
+        pha
+        lda FACLO
+        pha
+        lda #5
+        jsr point_and_mode
+        stx SHMODE
+        jsr to_pixel
+        ldx #3
+@xy:    lda PX,x
+        sta SHPX,x
+        dex
+        bpl @xy
+        pla
+        sta FACLO
+        pla
+        sta FACMO
+        bcall B_frefac
+        sta SHLEN
+        cmp #5
+        bcc @bad
+        ; size and length must agree
+        ldy SHLEN
+        ldx #3
+@wh:    dey
+        jsr FETCH1
+        sta SHW,x
+        dex
+        bpl @wh
+        ldx #0
+@inc:   inc SHW,x
+        bne @i
+        inc SHW + 1,x
+@i:     inx
+        inx
+        cpx #4
+        bne @inc
+        jsr shape_widths
+        jsr shape_size
+        bcs @bad
+        cmp SHLEN
+        beq @draw
+@bad:   jmp err_quant
+@draw:  lda #0
+        sta SHPOS
+        sta SHJ
+@row:   lda #0
+        sta SHI
+        sta SHI + 1
+        sta SHBITS
+@pix:   jsr shape_get
+        pha
+        jsr shape_pixel_xy
+        jsr pixel_value
+        bcs @skip               ; off the screen
+        sta TMP
+        pla
+        ldx SHMODE
+        beq @set
+        dex
+        bne @or
+        eor SHMASK              ; inverted
+        jmp @set
+@or:    dex
+        bne @and
+        ora TMP
+        jmp @set
+@and:   dex
+        bne @xor
+        and TMP
+        jmp @set
+@xor:   eor TMP
+@set:   jsr set_value
+        jmp @n
+@skip:  pla
+@n:     jsr shape_next_i
+        bcc @pix
+        inc SHJ
+        lda SHJ
+        cmp SHH
+        bne @row
+        rts
+
+; A = rows x bytes per row + 4 with C=0; C=1 when that is more than 255.
+shape_size:
+        lda SHH + 1
+        bne @big
+        lda SHRB
+        sta MUL1
+        lda #0
+        sta MUL1 + 1
+        sta MUL2 + 1
+        lda SHH
+        sta MUL2
+        jsr mul16
+        lda PROD + 1
+        bne @big
+        lda PROD
+        cmp #255 - 4 + 1
+        bcs @big
+        adc #4
+        rts
+@big:   sec
+        rts
+
+; SHPX/SHPY, SHW/SHH from the corners SHPX/SHPY and PX/PY (any order).
+shape_rect:
+        ldx #0
+        jsr rect_axis
+        ldx #2
+        jsr rect_axis
+        jmp shape_widths
+rect_axis:
+        sec                     ; the smaller one in SHPX/SHPY
+        lda PX,x
+        sbc SHPX,x
+        sta SHW,x
+        lda PX + 1,x
+        sbc SHPX + 1,x
+        sta SHW + 1,x
+        bvc @v
+        eor #$80
+@v:     bpl @pos
+        lda PX,x
+        sta SHPX,x
+        lda PX + 1,x
+        sta SHPX + 1,x
+        sec
+        lda #0
+        sbc SHW,x
+        sta SHW,x
+        lda #0
+        sbc SHW + 1,x
+        sta SHW + 1,x
+@pos:   inc SHW,x               ; + 1
+        bne @r
+        inc SHW + 1,x
+@r:     rts
+
+; SHRB = bytes per row, SHMASK = a pixel's value bits.
+shape_widths:
+        lda SHW
+        ldx SHW + 1
+        ldy #1
+        bit LASTMC
+        bpl @hi
+        ldy #3
+        clc                     ; multicolour: 2 bits a pixel
+        adc #3
+        bcc @m
+        inx
+@m:     stx TMP
+        lsr TMP
+        ror
+        lsr TMP
+        ror
+        jmp @set
+@hi:    clc
+        adc #7
+        bcc @h
+        inx
+@h:     stx TMP
+        lsr TMP
+        ror
+        lsr TMP
+        ror
+        lsr TMP
+        ror
+@set:   sta SHRB
+        sty SHMASK
+        rts
+
+shape_row_start:
+        lda #0
+        sta SHBYTE
+        lda #8
+        sta SHBITS
+        rts
+
+; PX/PY = the pixel SHI, SHJ of the shape.
+shape_pixel_xy:
+        clc
+        lda SHPX
+        adc SHI
+        sta PX
+        lda SHPX + 1
+        adc SHI + 1
+        sta PX + 1
+        clc
+        lda SHPY
+        adc SHJ
+        sta PY
+        lda SHPY + 1
+        adc #0
+        sta PY + 1
+        rts
+
+; Next pixel in the row: C=1 at its end.
+shape_next_i:
+        inc SHI
+        bne @c
+        inc SHI + 1
+@c:     lda SHI
+        cmp SHW
+        lda SHI + 1
+        sbc SHW + 1
+        rts
+
+; Append the value A (1 or 2 bits) to the byte being built.
+shape_put:
+        ldx SHMASK
+        cpx #1
+        beq @one
+        lsr                     ; two bits, the high one first
+        php
+        lsr
+        rol SHBYTE
+        plp
+        rol SHBYTE
+        dec SHBITS
+        dec SHBITS
+        jmp @chk
+@one:   lsr
+        rol SHBYTE
+        dec SHBITS
+@chk:   bne @r
+        lda SHBYTE
+        jsr shape_store
+        jsr shape_row_start
+@r:     rts
+
+; The last byte of a row, padded.
+shape_flush:
+        lda SHBITS
+        cmp #8
+        beq @r
+@p:     asl SHBYTE
+        dec SHBITS
+        bne @p
+        lda SHBYTE
+        jsr shape_store
+        jsr shape_row_start
+@r:     rts
+
+; A into the new string at SHPOS.
+shape_store:
+        ldy SHPOS
+        sta (FRESPC),y
+        inc SHPOS
+        rts
+
+; The next pixel's value from the string (a new byte at each row start).
+shape_get:
+        lda SHBITS
+        bne @have
+        ldy SHPOS
+        inc SHPOS
+        jsr FETCH1
+        sta SHBYTE
+        lda #8
+        sta SHBITS
+@have:  lda #0
+        asl SHBYTE
+        rol
+        dec SHBITS
+        ldx SHMASK
+        cpx #1
+        beq @r
+        asl SHBYTE
+        rol
+        dec SHBITS
+@r:     rts
+
+; C=0 and A = the value (bit, or pair 0-3) of the pixel PX/PY when on the
+; screen.
+pixel_value:
+        jsr locate_pixel
+        bcs @r
+        ldy #0
+        lda (BMP),y
+        bit LASTMC
+        bmi @mc
+        and bitmask,x
+        beq @c
+        lda #1
+@c:     clc
+@r:     rts
+@mc:    and mcmask,x
+@sh:    cpx #3
+        beq @c
+        lsr
+        lsr
+        inx
+        bne @sh
+
+; The pixel located last (BMP, BITIX) gets the value A; colours stay.
+set_value:
+        ldx BITIX
+        ldy #0
+        bit LASTMC
+        bmi @mc
+        lsr
+        lda bitmask,x
+        bcs @on
+        eor #$ff
+        and (BMP),y
+        sta (BMP),y
+        rts
+@on:    ora (BMP),y
+        sta (BMP),y
+        rts
+@mc:    and #3
+        tay
+        lda mcpairs_v,y
+        and mcmask,x
+        sta TMP
+        ldy #0
+        lda (BMP),y
+        and mcclear,x
+        ora TMP
+        sta (BMP),y
+        rts
+mcpairs_v: .byte $00, $55, $aa, $ff ; pair values 0-3 in all four places
 
         .segment "HICODE"
 

@@ -33,6 +33,10 @@ gfx_entries:
         ldy #8                  ; PAINT
         .byte $2c
         ldy #9                  ; CHAR
+        .byte $2c
+        ldy #10                 ; SSHAPE
+        .byte $2c
+        ldy #11                 ; GSHAPE
         .assert * - gfx_entries = 3 * GFX_COUNT - 1, error, "graphics entries"
         .assert gfx_entries = GFX_GRAPHIC, error, "graphics entries moved"
         sty GFX_IDX

@@ -318,6 +318,77 @@ TEST(Graphics, CharWritesGlyphsIntoTheBitmap) {
     EXPECT_EQ(b.line(10).substr(4, 5), "HELLO");
 }
 
+// A pixel's value read from RAM: the bit in high resolution, the pair (0-3)
+// at x 0-159 in multicolour.
+int pixel_of(const Basic& b, bool mc, int x, int y) {
+    const int hx = mc ? 2 * x : x;
+    const uint8_t v = b.ram(static_cast<uint16_t>(0x2000 + (y / 8) * 320 + (hx / 8) * 8 + y % 8));
+    return mc ? (v >> (6 - 2 * (x % 4))) & 3 : (v >> (7 - x % 8)) & 1;
+}
+
+// "+" as the token (for program lines without strings).
+std::string plus(std::string s) {
+    for (size_t i = 0; (i = s.find('+', i)) != std::string::npos; i += 3) s.replace(i, 1, "{+}");
+    return s;
+}
+
+TEST(Graphics, ShapesSavedAndDrawnInEveryMode) {
+    for (bool mc : {false, true}) {
+        const int w = mc ? 13 : 21, h = 16, bpp = mc ? 2 : 1, rb = (w * bpp + 7) / 8;
+        const int src_x = 10, src_y = 10, dst_x = mc ? 60 : 100, dst_y = 100;
+        Basic b;
+        // a pattern to save and one at each destination to combine it with
+        b.put_program({{10, std::string("{GRAPHIC} ") + (mc ? "3" : "1") + ",1"},
+                       {20, plus("{FOR} I{=}0 {TO} 15:{DRAW} 1+(I {AND} 1)+(I {AND} 2){/}2,10+I,10 {TO} 10,10+I:{NEXT}")},
+                       {30, plus("{FOR} K{=}0 {TO} 4:{FOR} I{=}0 {TO} 15 {STEP} 3:{DRAW} 1+K{/}2," + std::to_string(dst_x) +
+                                "+I,K{*}20+" + std::to_string(dst_y - 60) + " {TO} " + std::to_string(dst_x) + "+I,K{*}20+" +
+                                std::to_string(dst_y - 45) + ":{NEXT}:{NEXT}")},
+                       {40, "{SSHAPE} A$," + std::to_string(src_x) + "," + std::to_string(src_y) + "," +
+                                std::to_string(src_x + w - 1) + "," + std::to_string(src_y + h - 1)},
+                       {50, "L{=}{LEN}(A$)"}});
+        EXPECT_EQ(b.said("RUN", 8000), std::vector<std::string>{});
+        std::vector<std::vector<int>> before(200, std::vector<int>(320));
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < (mc ? 160 : 320); ++x) before[y][x] = pixel_of(b, mc, x, y);
+        // the string: rows packed from bit 7, then width - 1 and height - 1
+        EXPECT_EQ(b.said("PRINT L"), std::vector<std::string>({" " + std::to_string(rb * h + 4)}));
+        for (int mode = 0; mode <= 4; ++mode) {
+            const int ty = dst_y - 60 + mode * 20;
+            b.enter("GSHAPE A$," + std::to_string(dst_x) + "," + std::to_string(ty) + "," + std::to_string(mode));
+            const int full = mc ? 3 : 1;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int v = before[src_y + y][src_x + x], old = before[ty + y][dst_x + x];
+                    const int want = mode == 0 ? v : mode == 1 ? v ^ full : mode == 2 ? (v | old) : mode == 3 ? (v & old) : (v ^ old);
+                    ASSERT_EQ(pixel_of(b, mc, dst_x + x, ty + y), want) << "mc " << mc << " mode " << mode << " at " << x << "," << y;
+                }
+            // nothing beside it changed
+            for (int x = 0; x < w; ++x) {
+                EXPECT_EQ(pixel_of(b, mc, dst_x + x, ty + h), before[ty + h][dst_x + x]);
+                EXPECT_EQ(pixel_of(b, mc, dst_x + x, ty - 1), before[ty - 1][dst_x + x]);
+            }
+        }
+        // clipped at the right and bottom edges, and at the left and top
+        const int right = mc ? 155 : 315;
+        b.enter("GSHAPE A$," + std::to_string(right) + ",195");
+        for (int y = 195; y < 200; ++y)
+            for (int x = right; x < (mc ? 160 : 320); ++x)
+                EXPECT_EQ(pixel_of(b, mc, x, y), before[src_y + y - 195][src_x + x - right]);
+        b.enter("X{=}0:GSHAPE A$,X-5,X-4");
+        for (int y = 0; y < h - 4; ++y)
+            for (int x = 0; x < w - 5; ++x)
+                EXPECT_EQ(pixel_of(b, mc, x, y), before[src_y + y + 4][src_x + x + 5]);
+        EXPECT_EQ(b.said("PRINT L"), std::vector<std::string>({" " + std::to_string(rb * h + 4)}));  // the program's variables are intact
+    }
+    Basic b;
+    EXPECT_EQ(b.said("SSHAPE A$,0,0,5,5"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
+    EXPECT_EQ(b.said("GRAPHIC 1,1:SSHAPE A$,0,0,100,100"), std::vector<std::string>({"?STRING TOO LONG  ERROR"}));
+    EXPECT_EQ(b.said("SSHAPE A,0,0,5,5"), std::vector<std::string>({"?TYPE MISMATCH  ERROR"}));
+    EXPECT_EQ(b.said("GSHAPE \"ABCDEF\""), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
+    EXPECT_EQ(b.said("SSHAPE A$,0,0,7,0:GSHAPE A$,0,0,5"), std::vector<std::string>({"?ILLEGAL QUANTITY  ERROR"}));
+    EXPECT_EQ(b.said("PRINT LEN(A$)"), std::vector<std::string>({" 5"}));
+}
+
 TEST(Graphics, RelativeDistanceAngleScaleAndTheCursor) {
     Basic b;
     b.put_program({{10, "{GRAPHIC} 1,1:{LOCATE} 100,50:{DRAW} 1 {TO} {+}20,{-}10 {TO} 30;90 {TO} 10;180"},
