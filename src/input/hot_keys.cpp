@@ -17,7 +17,7 @@ const HotKey kHotKeyTable[] = {
     {0x40, HotShift::down, HotAction::tape_warp, "Shift+F6", "automatic warp while the datasette motor turns on/off"},
     {0x41, HotShift::any, HotAction::screenshot, "F7", "screenshot: TEDBOX01.PNG, TEDBOX02.PNG, ..."},
     {0x42, HotShift::up, HotAction::full_screen, "F8", "full screen on/off"},
-    {0x42, HotShift::down, HotAction::picture_view, "Shift+F8", "picture view (reserved)"},
+    {0x42, HotShift::down, HotAction::picture_view, "Shift+F8", "full picture with borders or the 320 x 207 frame"},
     {0x43, HotShift::any, HotAction::monitor, "F9", "machine-language monitor"},
     {0x44, HotShift::any, HotAction::exit, "F10", "quit"},
     {0x57, HotShift::any, HotAction::reset, "F11 / Shift+F11", "reset / reset with ROM selected"},

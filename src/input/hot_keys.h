@@ -15,7 +15,7 @@ enum class HotAction : uint8_t {
     tape_warp,       // automatic warp while the datasette motor turns
     screenshot,
     full_screen,
-    picture_view,    // full picture or the classic frame (reserved for the picture view)
+    picture_view,    // the window shows the full picture or the 320 x 207 frame
     pause,
 };
 
