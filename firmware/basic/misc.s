@@ -2,8 +2,9 @@
 ; POKE, SYS (registers from/to $07F2-$07F5), WAIT, the numeric functions
 ; SGN INT ABS USR FRE POS PEEK and the TED ones (RGR RCLR RLUM JOY), the
 ; screen and sound statements (SCNCLR COLOR VOL SOUND CHAR GRAPHIC 0), KEY,
-; HELP, MONITOR, AUTO, DELETE; GRAPHIC 1-4, the drawing statements and
-; RDOT report NO GRAPHICS AREA (no room left in the ROMs for them); PUDEF
+; HELP, MONITOR, AUTO, DELETE; the graphics statements, RDOT and RGR run in
+; the function ROM (kernal/gfxcall.s, function/graphics.s), which falls back
+; on the text-mode routines here when it is not ours; PUDEF
 ; sets the symbols of PRINT USING (using.s). PEEK reads RAM also under the ROM, the
 ; counterpart of POKE; the I/O pages read as I/O either way.
 ; SOUND durations run down in BASIC's 60 Hz hook (ITIME), which then goes on
@@ -134,7 +135,7 @@ fn_peek:
         tay
         jmp sngflt
 
-; RGR(x): the graphic mode (0 = text; no graphics modes here).
+; RGR(x) without the graphics ROM: 0 (GRAPHM stays 0 then).
 fn_rgr: ldy GRAPHM
         jmp sngflt
 
@@ -200,8 +201,7 @@ fn_joy: jsr conint
         jmp sngflt
 @bad:   jmp fcerr
 
-; RDOT and the drawing statements need the graphics area, which this BASIC
-; does not provide.
+; NO GRAPHICS AREA (the graphics entries of the KERNAL raise it themselves).
 fn_rdot:
 st_nograph:
         ldx #ER_NOGRAPH
@@ -214,8 +214,8 @@ st_scnclr:
         lda #$93
         jmp CHROUT
 
-; GRAPHIC 0[,1] (text mode; 1 also clears) and GRAPHIC CLR work; the
-; bitmap modes are not available.
+; GRAPHIC without the graphics ROM: 0[,1] (text mode; 1 also clears) and
+; GRAPHIC CLR work; the bitmap modes are not available.
 st_graphic:
         cmp #TK_CLR
         bne @mode

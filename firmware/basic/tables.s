@@ -12,7 +12,7 @@
         .import st_verify, st_def, st_poke, st_printn, st_print, st_cont
         .import st_list, st_clr, st_cmd, st_sys, st_open, st_close, st_get
         .import st_new, st_else, st_resume, st_trap, st_tron, st_troff
-        .forceimport st_graphic, st_scnclr, st_char ; the text-mode fallbacks of gfxcall.s
+        .forceimport st_graphic, st_scnclr, st_char, fn_rgr ; the text-mode fallbacks of gfxcall.s
         .import st_sound, st_vol, st_auto, st_pudef, st_nograph
         .import st_color, st_help, st_do, st_loop, st_exit
         .import st_directory, st_dsave, st_dload, st_header, st_scratch
@@ -21,7 +21,7 @@
         .import fn_sgn, fn_int, fn_abs, fn_usr, fn_fre, fn_pos, fn_sqr, fn_rnd
         .import fn_log, fn_exp, fn_cos, fn_sin, fn_tan, fn_atn, fn_peek
         .import fn_len, fn_str, fn_val, fn_asc, fn_chr, fn_left, fn_right
-        .import fn_mid, fn_rgr, fn_rclr, fn_rlum, fn_joy, fn_rdot, fn_dec
+        .import fn_mid, fn_rclr, fn_rlum, fn_joy, fn_rdot, fn_dec
         .import fn_hex, fn_err, fn_instr
 
         .segment "RODATA"
@@ -57,7 +57,7 @@ fn_table:
         .word fn_tan - 1, fn_atn - 1, fn_peek - 1, fn_len - 1
         .word fn_str - 1, fn_val - 1, fn_asc - 1, fn_chr - 1           ; $C4
         .word fn_left - 1, fn_right - 1, fn_mid - 1, syntax_error - 1
-        .word fn_rgr - 1, fn_rclr - 1, fn_rlum - 1, fn_joy - 1         ; $CC
+        .word GFX_RGR - 1, fn_rclr - 1, fn_rlum - 1, fn_joy - 1         ; $CC
         .word GFX_RDOT - 1, fn_dec - 1, fn_hex - 1, fn_err - 1
         .word fn_instr - 1                                             ; $D4
 fn_table_end:

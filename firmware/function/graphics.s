@@ -175,11 +175,11 @@ dispatch:
 stmt_lo: .byte <(st_graphic - 1), <(st_scnclr - 1), <(st_locate - 1)
          .byte <(st_draw - 1), <(st_scale - 1), <(fn_rdot - 1), <(st_box - 1)
          .byte <(st_circle - 1), <(st_paint - 1), <(st_char - 1)
-         .byte <(st_sshape - 1), <(st_gshape - 1)
+         .byte <(st_sshape - 1), <(st_gshape - 1), <(fn_rgr - 1)
 stmt_hi: .byte >(st_graphic - 1), >(st_scnclr - 1), >(st_locate - 1)
          .byte >(st_draw - 1), >(st_scale - 1), >(fn_rdot - 1), >(st_box - 1)
          .byte >(st_circle - 1), >(st_paint - 1), >(st_char - 1)
-         .byte >(st_sshape - 1), >(st_gshape - 1)
+         .byte >(st_sshape - 1), >(st_gshape - 1), >(fn_rgr - 1)
         .assert * - stmt_hi = GFX_COUNT, error, "statement table"
 
 basic_call:
@@ -1130,6 +1130,17 @@ fn_rdot:
         bcall B_givayf
         rts
 pair_source: .byte 0, 1, 3, 2
+
+; RGR(x): the graphic mode, 0-4.
+fn_rgr: ldy #4
+@find:  lda gmodes - 1,y
+        cmp GRAPHM
+        beq @give
+        dey
+        bne @find
+@give:  lda #0
+        bcall B_givayf
+        rts
 
 ; SCNCLR: in a graphics mode the bitmap (and in a split screen the text
 ; too), else the text screen.

@@ -37,6 +37,8 @@ gfx_entries:
         ldy #10                 ; SSHAPE
         .byte $2c
         ldy #11                 ; GSHAPE
+        .byte $2c
+        ldy #12                 ; RGR
         .assert * - gfx_entries = 3 * GFX_COUNT - 1, error, "graphics entries"
         .assert gfx_entries = GFX_GRAPHIC, error, "graphics entries moved"
         sty GFX_IDX
@@ -70,8 +72,11 @@ gfx_entries:
         bne @char
         jmp B_st_scnclr
 @char:  cpx #9 - 1
-        bne @nogr
+        bne @rgr
         jmp B_st_char
+@rgr:   cpx #12 - 1
+        bne @nogr
+        jmp B_fn_rgr            ; no graphics modes: 0
 @nogr:  ldx #35                 ; NO GRAPHICS AREA
         jmp B_error
 

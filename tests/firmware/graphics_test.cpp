@@ -480,9 +480,16 @@ TEST(Graphics, WithoutTheSignatureTheStatementsSayNoGraphicsArea) {
     EXPECT_EQ(b.said("GRAPHIC 1"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
     EXPECT_EQ(b.said("PRINT RDOT(0)"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
     EXPECT_EQ(b.said("BOX 1,10,10,20,20"), std::vector<std::string>({"?NO GRAPHICS AREA  ERROR"}));
-    EXPECT_EQ(b.said("GRAPHIC 0:PRINT 7"), std::vector<std::string>({" 7"}));
+    EXPECT_EQ(b.said("GRAPHIC 0:PRINT 7;RGR(0)"), std::vector<std::string>({" 7  0"}));
     b.enter("CHAR 1,4,10,\"HELLO\"");
     EXPECT_EQ(b.line(10).substr(4, 5), "HELLO");
+}
+
+TEST(Graphics, RgrTellsTheMode) {
+    Basic b;
+    for (int mode : {3, 1, 4, 2, 0})
+        EXPECT_EQ(b.said("GRAPHIC " + std::to_string(mode) + ":M=RGR(0):GRAPHIC 0:PRINT M"),
+                  std::vector<std::string>({" " + std::to_string(mode)}));
 }
 
 TEST(Graphics, ErrorsOfTheStatements) {
