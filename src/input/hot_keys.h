@@ -6,7 +6,7 @@
 #include <cstdint>
 
 enum class HotAction : uint8_t {
-    sound_mode,      // next sound mode (speaker, FM, none)
+    sound_mode,      // next sound mode (TED, speaker, FM, none)
     monitor,
     exit,
     reset,           // with Shift: ROM selected first

@@ -26,7 +26,7 @@ class Host;
 constexpr int kSlotsPerLine = 57;           // HPOS 0-56
 constexpr int kLinesPerFrame = 312;         // RASTER 0-311
 constexpr int kSlotsPerFrame = kSlotsPerLine * kLinesPerFrame;
-constexpr uint32_t kSlotsPerSecond = 894886;  // at the default pacing
+constexpr uint32_t kSlotsPerSecond = 886724;  // a PAL machine at full speed
 constexpr int kFrameWidth = 320;
 constexpr int kFrameHeight = 207;
 constexpr uint32_t kFrameBytes = kFrameWidth * kFrameHeight;  // 66,240
