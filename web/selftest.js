@@ -18,21 +18,36 @@
         return false;
     }
     const canvas = document.getElementById("screen");
-    async function press(code) {
-        canvas.dispatchEvent(new KeyboardEvent("keydown", { code, bubbles: true }));
+    const key = (code, down) =>
+        canvas.dispatchEvent(new KeyboardEvent(down ? "keydown" : "keyup", { code, bubbles: true }));
+    async function press(code, shift) {
+        if (shift) key("ShiftLeft", true);
+        key(code, true);
         await sleep(60);
-        canvas.dispatchEvent(new KeyboardEvent("keyup", { code, bubbles: true }));
+        key(code, false);
+        if (shift) key("ShiftLeft", false);
         await sleep(60);
     }
-    const keyOf = { " ": "Space", "+": "NumpadAdd", "*": "NumpadMultiply", "\n": "Enter" };
+    // The keys by their place on the keyboard: '"' is Shift+2 there.
+    const keyOf = { " ": "Space", "+": "NumpadAdd", "*": "NumpadMultiply", "\n": "Enter", ",": "Comma" };
     async function type(s) {
-        for (const c of s) await press(keyOf[c] || (/[0-9]/.test(c) ? "Digit" + c : "Key" + c));
+        for (const c of s) {
+            if (c === '"') await press("Digit2", true);
+            else await press(keyOf[c] || (/[0-9]/.test(c) ? "Digit" + c : "Key" + c));
+        }
     }
+    const files = () => Module.FS.readdir("/files").filter((n) => n !== "." && n !== "..");
     try {
         report.ready = await waitFor(() => /^READY\.\s*$/m.test(text()), 30000);
         await type("PRINT 2+3*4\n");
         report.printed = await waitFor(() => text().split("\n").some((l) => l.trim() === "14"), 10000);
         report.screen_after_print = text();
+        // A program saved to drive 8 lands in the page's file system.
+        await type("10 PRINT 7\nSAVE\"WEBSAVE\",8\n");
+        report.saved = await waitFor(() => files().some((n) => /^websave/i.test(n)), 10000);
+        report.screen_after_save = text();
+        report.files_after_save = files().map((n) =>
+            [n, Array.from(Module.FS.readFile("/files/" + n), (b) => b.toString(16).padStart(2, "0")).join("")]);
         const prg = params.get("prg");
         if (prg) {
             const data = new Uint8Array(await (await fetch(prg)).arrayBuffer());
