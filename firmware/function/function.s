@@ -2,9 +2,9 @@
 ; Low half ($8000): a module header ("CBM", module number 0, so PHOENIX calls
 ; its cold start, which does nothing), a signature, and an information
 ; screen reached from BASIC with SYS 64512 (the KERNAL switches the low half
-; to this bank and calls $800A). High half: a signature and the vectors, so
-; that a reset or an interrupt while this bank is selected high still ends
-; up in the KERNAL.
+; to this bank and calls $800A). High half: BASIC's graphics statements
+; (graphics.s), a signature and the vectors, so that a reset or an interrupt
+; while this bank is selected high still ends up in the KERNAL.
 
         .include "kernal.inc"
 

@@ -485,6 +485,16 @@ TEST(Graphics, WithoutTheSignatureTheStatementsSayNoGraphicsArea) {
     EXPECT_EQ(b.line(10).substr(4, 5), "HELLO");
 }
 
+// No room to move the program up: ?OUT OF MEMORY, everything as it was.
+TEST(Graphics, GraphicWithoutRoomForTheArea) {
+    Basic b;
+    b.put_program({{10, "{DIM} A(10000):A(5){=}7:A${=}\"S\"{+}\"T\":{GRAPHIC} 1"}});
+    EXPECT_EQ(b.said("RUN", 3000), std::vector<std::string>({"?OUT OF MEMORY  ERROR IN 10"}));
+    EXPECT_EQ(b.said("PRINT A(5);A$;RGR(0)"), std::vector<std::string>({" 7 ST 0"}));
+    EXPECT_EQ(b.ram16(0x2B), 0x1001);
+    EXPECT_EQ(b.ram(0x75), 0);
+}
+
 TEST(Graphics, RgrTellsTheMode) {
     Basic b;
     for (int mode : {3, 1, 4, 2, 0})
