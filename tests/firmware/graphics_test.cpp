@@ -495,6 +495,20 @@ TEST(Graphics, GraphicWithoutRoomForTheArea) {
     EXPECT_EQ(b.ram(0x75), 0);
 }
 
+// GRAPHIC without clear keeps the picture; SCNCLR (and GRAPHIC n,1) clear it
+// and give every cell the character and background colours.
+TEST(Graphics, ClearingThePicture) {
+    Basic b;
+    b.put_program({{10, "{COLOR} 0,2,3:{COLOR} 1,7,5:{GRAPHIC} 1,1:{DRAW} 1,0,0 {TO} 319,199:{GRAPHIC} 0:{GRAPHIC} 1"},
+                   {20, "A{=}{PEEK}(8192):{SCNCLR}:B{=}{PEEK}(8192):{GRAPHIC} 0:{PRINT} A;B"}});
+    EXPECT_EQ(b.said("RUN", 3000), std::vector<std::string>({" 128  0"}));
+    for (uint16_t a = 0x2000; a < 0x3F40; ++a) ASSERT_EQ(b.ram(a), 0) << std::hex << a;
+    for (uint16_t c = 0; c < 1000; ++c) {
+        ASSERT_EQ(b.ram(0x1C00 + c), (6 << 4) | 1) << c;    // colour 7 over colour 2
+        ASSERT_EQ(b.ram(0x1800 + c), (3 << 4) | 5) << c;    // luminance 5 over 3
+    }
+}
+
 TEST(Graphics, RgrTellsTheMode) {
     Basic b;
     for (int mode : {3, 1, 4, 2, 0})
