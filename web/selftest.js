@@ -37,8 +37,25 @@
         }
     }
     const files = () => Module.FS.readdir("/files").filter((n) => n !== "." && n !== "..");
+    // ?selftest&press=F9,... only presses those keys once booted (for
+    // screenshots of the page).
+    if (params.get("press")) {
+        await waitFor(() => /^READY\.\s*$/m.test(text()), 30000);
+        for (const code of params.get("press").split(",")) await press(code);
+        return;
+    }
+    const shownFrames = () => Number(document.getElementById("screen-text").dataset.frames || 0);
     try {
         report.ready = await waitFor(() => /^READY\.\s*$/m.test(text()), 30000);
+        if (params.has("bench")) {
+            // Frames a second with the warp on (F6): the emulation unthrottled.
+            await press("F6");
+            await sleep(1000);
+            const f0 = shownFrames(), t0 = performance.now();
+            await sleep(5000);
+            report.unthrottled_frames_per_second = (shownFrames() - f0) * 1000 / (performance.now() - t0);
+            throw "bench only";
+        }
         await type("PRINT 2+3*4\n");
         report.printed = await waitFor(() => text().split("\n").some((l) => l.trim() === "14"), 10000);
         report.screen_after_print = text();

@@ -46,6 +46,11 @@
         ctx.putImageData(image, 0, 0);
         const aspect = text ? TEXT_ASPECT : w * PIXEL_ASPECT / h;
         if (aspect !== shownAspect) layout(aspect);
+        // The rate counts the machine's frames, not the text screen's redraws.
+        if (text) {
+            frameTimes.length = 0;
+            return;
+        }
         frameTimes.push(performance.now());
         if (frameTimes.length > 1000) frameTimes.splice(0, frameTimes.length - 1000);
         tedbox.frames++;

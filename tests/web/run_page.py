@@ -2,7 +2,7 @@
 """Serves the web build on 127.0.0.1, opens it in headless Chromium with
 ?selftest, and prints the JSON the page's self-test posts back.
 
-usage: run_page.py SITE_DIR PRG EXPECT [TIMEOUT_SECONDS]
+usage: run_page.py SITE_DIR PRG EXPECT [TIMEOUT_SECONDS [EXTRA_QUERY]]
 PRG is served as /fixture/<name> and opened by the page; EXPECT is text the
 program puts on the screen. Chromium is found on PATH (chromium,
 chromium-browser) or named by TEDBOX_CHROMIUM.
@@ -35,6 +35,7 @@ def main():
         return 2
     site, prg, expect = sys.argv[1], sys.argv[2], sys.argv[3]
     timeout = float(sys.argv[4]) if len(sys.argv) > 4 else 90
+    extra = "&" + sys.argv[5] if len(sys.argv) > 5 else ""
     chromium = find_chromium()
     if not chromium:
         print("run_page: no chromium on PATH (set TEDBOX_CHROMIUM)", file=sys.stderr)
@@ -77,7 +78,7 @@ def main():
     threading.Thread(target=server.serve_forever, daemon=True).start()
     port = server.server_address[1]
     url = "http://127.0.0.1:%d/index.html?selftest&prg=/fixture/%s&expect=%s" % (
-        port, os.path.basename(prg), expect.replace(" ", "%20"))
+        port, os.path.basename(prg), expect.replace(" ", "%20")) + extra
     profile = tempfile.mkdtemp(prefix="tedbox-chromium-")
     args = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
             "--disable-background-networking", "--disable-component-update", "--disable-sync",
