@@ -72,9 +72,14 @@
             report.program_ran = await waitFor(() => text().includes(params.get("expect")), 20000);
             report.screen_after_program = text();
         }
-        // The rate over ten seconds of frames, after a second to settle.
-        await sleep(11000);
+        // The rate over ten seconds of frames, after a second to settle, and
+        // the samples handed to the sound output meanwhile.
+        await sleep(1000);
+        const samples0 = tedbox.samplesPlayed, t0 = performance.now();
+        await sleep(10000);
         report.frames_per_second = tedbox.frameRate(10);
+        report.sound_rate = tedbox.soundRate();
+        report.samples_per_second = (tedbox.samplesPlayed - samples0) * 1000 / (performance.now() - t0);
         report.messages = document.getElementById("messages").textContent;
     } catch (err) {
         report.error = String(err && err.stack || err);

@@ -135,6 +135,7 @@
     });
     function playSamples(samples) {
         if (!soundNode || audio.state !== "running") return;
+        tedbox.samplesPlayed += samples.length;
         const block = new Float32Array(samples.length);
         for (let i = 0; i < samples.length; ++i) block[i] = samples[i] / 32768;
         soundNode.port.postMessage(block, [block.buffer]);
@@ -246,7 +247,10 @@
         document.getElementById("rate").textContent = rate ? rate.toFixed(1) + " frames/s" : "";
     }
 
-    const tedbox = { frames: 0, events, addFile, frameRate, selfTest: false };
+    const tedbox = {
+        frames: 0, samplesPlayed: 0, events, addFile, frameRate, selfTest: false,
+        soundRate: () => (audio && audio.state === "running" && soundNode ? audio.sampleRate : 0),
+    };
     window.tedbox = tedbox;
     window.Module = {
         print: (t) => console.log(t),

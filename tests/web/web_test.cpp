@@ -1,7 +1,8 @@
 // The web build in a real browser: the page built with emscripten, served on
 // 127.0.0.1 and opened in headless Chromium (run_page.py), whose self-test
 // boots the machine, types with key events, saves to drive 8, opens a
-// program built with cc65 and measures the frame rate paced by the clock.
+// program built with cc65 and measures the frame rate paced by the clock and
+// the samples that reach the sound output.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -101,6 +102,13 @@ TEST_F(WebPage, BootsTypesSavesRunsAProgramAndKeepsTheFrameRate) {
     const double rate = std::atof(json_value(report, "frames_per_second").c_str());
     EXPECT_NEAR(rate, expected, expected * 0.01) << report;
     std::printf("web page: %.3f frames a second (machine: %.3f)\n", rate, expected);
+
+    // The sound output (an AudioWorklet; the browser is started with
+    // autoplay allowed) gets its samples at the device's rate.
+    const double sound_rate = std::atof(json_value(report, "sound_rate").c_str());
+    ASSERT_GT(sound_rate, 0) << "no sound output in the page: " << report;
+    const double samples = std::atof(json_value(report, "samples_per_second").c_str());
+    EXPECT_NEAR(samples, sound_rate, sound_rate * 0.02) << report;
 #endif
 }
 
