@@ -37,11 +37,22 @@
         }
     }
     const files = () => Module.FS.readdir("/files").filter((n) => n !== "." && n !== "..");
-    // ?selftest&press=F9,... only presses those keys once booted (for
-    // screenshots of the page).
+    // ?selftest&press=F9,... only presses those keys (Click: the left mouse
+    // button) once booted, for screenshots of the page.
     if (params.get("press")) {
         await waitFor(() => /^READY\.\s*$/m.test(text()), 30000);
-        for (const code of params.get("press").split(",")) await press(code);
+        for (const code of params.get("press").split(",")) {
+            if (code === "Click") {
+                // The left button on the picture, which has the keyboard.
+                canvas.focus();
+                canvas.dispatchEvent(new MouseEvent("mousedown", { button: 0, bubbles: true }));
+                await sleep(60);
+                canvas.dispatchEvent(new MouseEvent("mouseup", { button: 0, bubbles: true }));
+                await sleep(60);
+            } else {
+                await press(code);
+            }
+        }
         return;
     }
     const shownFrames = () => Number(document.getElementById("screen-text").dataset.frames || 0);

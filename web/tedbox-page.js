@@ -97,7 +97,34 @@
         for (const usage of held) events.push(EVENT_KEY_UP << 24 | usage);
         held.clear();
     });
-    canvas.addEventListener("mousedown", () => { canvas.focus(); startSound(); });
+    // The mouse, as on the desktop: the left button opens the file manager,
+    // the right one asks whether to quit, and in the front ends the buttons
+    // act on the text cell under the pointer. A click that gives the picture
+    // the keyboard is only that. A short click is kept until it is read.
+    let mouseHeld = 0, mouseLatched = 0, pointerX = 0, pointerY = 0;
+    const buttonBit = (e) => (e.button === 0 ? 1 : e.button === 2 ? 2 : 0);
+    canvas.addEventListener("mousedown", (e) => {
+        startSound();
+        if (document.activeElement !== canvas) {
+            canvas.focus();
+            return;
+        }
+        mouseHeld |= buttonBit(e);
+        mouseLatched |= buttonBit(e);
+    });
+    window.addEventListener("mouseup", (e) => { mouseHeld &= ~buttonBit(e); });
+    canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+    canvas.addEventListener("mousemove", (e) => {
+        const r = canvas.getBoundingClientRect();
+        pointerX = Math.min(0.9999, Math.max(0, (e.clientX - r.left) / r.width));
+        pointerY = Math.min(0.9999, Math.max(0, (e.clientY - r.top) / r.height));
+    });
+    function mouseButtons() {
+        const b = mouseHeld | mouseLatched;
+        mouseLatched = 0;
+        return b;
+    }
+    const mouseCell = (rows) => Math.floor(pointerY * rows) << 8 | Math.floor(pointerX * 80);
 
     function toggleFullScreen() {
         if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
@@ -263,6 +290,8 @@
         tedboxStatus: status,
         tedboxMessage: message,
         tedboxGamepad: gamepad,
+        tedboxMouseButtons: mouseButtons,
+        tedboxMouseCell: mouseCell,
         tedboxStopped: () => message("tedbox has stopped. Reload the page to start it again."),
         onRuntimeInitialized: () => { canvas.focus(); listFiles(); },
     };

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -36,6 +37,8 @@ EM_JS(void, js_message, (const char* text), {
 EM_JS(int, js_gamepad, (int16_t* axes), {
     return Module.tedboxGamepad ? Module.tedboxGamepad(HEAP16.subarray(axes >> 1, (axes >> 1) + 4)) : -1;
 });
+EM_JS(int, js_mouse_buttons, (), { return Module.tedboxMouseButtons ? Module.tedboxMouseButtons() : 0; });
+EM_JS(int, js_mouse_cell, (int rows), { return Module.tedboxMouseCell ? Module.tedboxMouseCell(rows) : 0; });
 
 namespace {
 
@@ -187,6 +190,15 @@ void WebHost::pump_events(Machine& m) {
         for (int a = 0; a < kGameAxes && a < 4; ++a) game_port_.set_axis(a, axes[a]);
         game_port_.buttons = static_cast<uint8_t>(buttons & 0x0F);
     }
+}
+
+uint8_t WebHost::mouse_buttons() { return static_cast<uint8_t>(js_mouse_buttons() & 0x03); }
+
+void WebHost::mouse_cell(int& row, int& col) {
+    const int rows = text.rows > 25 ? kTextRowsMax : 25;
+    const int cell = js_mouse_cell(rows);
+    row = std::min(cell >> 8, rows - 1);
+    col = std::min(cell & 0xFF, kTextCols - 1);
 }
 
 bool WebHost::game_port_changed() {

@@ -1,6 +1,6 @@
 // Browser host (emscripten): the picture and the front ends' text screen on
-// a canvas, keys by their physical position, Web Audio, the Gamepad API and
-// files opened or dropped onto the page. The machine runs inside
+// a canvas, keys by their physical position, the mouse, Web Audio, the
+// Gamepad API and files opened or dropped onto the page. The machine runs inside
 // emscripten's Asyncify: a wait gives the page its event loop back
 // (emscripten_sleep) and resumes where it stopped, so the loop, the Monitor
 // and the file manager run unchanged. The page's part is web/tedbox-page.js;
@@ -30,6 +30,11 @@ public:
     void wait_microseconds(Machine& m, uint32_t us) override;
     void opl_write(uint8_t reg, uint8_t value) override;
     void print_line(const char* line) override;
+
+    // The mouse over the picture (web/tedbox-page.js keeps its state).
+    bool mouse_present() override { return true; }
+    uint8_t mouse_buttons() override;
+    void mouse_cell(int& row, int& col) override;
 
     void game_port_write() override { game_port_.write(); }
     uint8_t game_port_read() override { return game_port_.read(); }
