@@ -2855,6 +2855,7 @@ st_graphic:
 @go:    ldx GMODE
         bne @gfx
         jsr text_mode
+        jsr text_window
         lda GCLR
         beq @r
         lda #$93
@@ -2902,9 +2903,36 @@ st_graphic:
 @split: lda #FRAME_LINE         ; a split screen: the interrupt sets it up
         sta TED_RASCMP
         cli
-        rts
+        jmp text_window
 
 gmodes: .byte $20, $60, $a0, $e0
+
+; The editor's window follows the mode: in a split screen it is the five
+; rows below the bitmap (set, cleared and the cursor at its top left when
+; the split begins), so what is typed shows; in every other mode it is the
+; whole screen again (the text and the cursor stay where they are).
+SPLIT_ROW = 20
+text_window:
+        bit GRAPHM
+        bvc @full
+        lda SCTOP
+        cmp #SPLIT_ROW
+        beq @d
+        lda #SPLIT_ROW
+        ldx #SCREEN_ROWS - 1
+        jsr @set
+        lda #$93
+        bcall CHROUT
+@d:     rts
+@full:  lda #0
+        ldx #SCREEN_ROWS - 1
+@set:   sta SCTOP
+        stx SCBOT
+        lda #0
+        sta SCLF
+        lda #SCREEN_COLS - 1
+        sta SCRT
+        rts
 
 text_mode:
         sei

@@ -13,6 +13,12 @@
 
 namespace {
 
+std::vector<std::string> nonblank(std::vector<std::string> rows) {
+    std::erase(rows, std::string());
+    return rows;
+}
+
+
 using basic_test::Basic;
 
 // The hires picture: 320 x 200 bits, bit 7 of a byte leftmost, cells of 8 x 8.
@@ -466,7 +472,7 @@ TEST(Graphics, TheProgramMovesUpAndBackIntact) {
                    {100, "{IF} I{=}2 {THEN} {GRAPHIC} 1"},
                    {110, "{RETURN}"},
                    {200, "{DATA} ONE,TWO"}});
-    auto out = b.said("RUN", 4000);
+    auto out = nonblank(b.said("RUN", 4000));   // GRAPHIC 2 moved the text window down
     EXPECT_EQ(out, std::vector<std::string>({"LITERALARRAY 8 ONETWO", "LITERALARRAY 10"}));
     EXPECT_EQ(b.ram16(0x2B), 0x1001);
     EXPECT_EQ(b.said("LIST 50"), std::vector<std::string>({"50 END"}));
@@ -511,9 +517,34 @@ TEST(Graphics, ClearingThePicture) {
 
 TEST(Graphics, RgrTellsTheMode) {
     Basic b;
-    for (int mode : {3, 1, 4, 2, 0})
-        EXPECT_EQ(b.said("GRAPHIC " + std::to_string(mode) + ":M=RGR(0):GRAPHIC 0:PRINT M"),
-                  std::vector<std::string>({" " + std::to_string(mode)}));
+    for (int mode : {3, 1, 4, 2, 0}) {
+        b.enter("GRAPHIC " + std::to_string(mode) + ":M=RGR(0):GRAPHIC 0");
+        EXPECT_EQ(b.said("PRINT M"), std::vector<std::string>({" " + std::to_string(mode)}));
+    }
+}
+
+// In a split screen the editor's window is the five rows below the bitmap,
+// so what is typed and printed shows there; the other modes give the whole
+// screen back, with the text as it was.
+TEST(Graphics, SplitScreensTypeIntoTheBottomFiveRows) {
+    Basic b;
+    b.enter("PRINT \"ABOVE\"");
+    for (int mode : {2, 4}) {
+        b.enter("GRAPHIC " + std::to_string(mode));
+        EXPECT_EQ(b.ram(0x07E6), 20) << mode;          // SCTOP
+        EXPECT_EQ(b.ram(0x07E5), 24) << mode;          // SCBOT
+        EXPECT_EQ(b.line(20), "READY.") << mode;       // the window was cleared first
+        EXPECT_EQ(b.said("PRINT 6*7"), std::vector<std::string>({" 42"})) << mode;
+        EXPECT_GE(b.cursor_row(), 20) << mode;
+        b.enter("GRAPHIC 0");
+        EXPECT_EQ(b.ram(0x07E6), 0) << mode;
+        EXPECT_EQ(b.ram(0x07E5), 24) << mode;
+        bool above = false;                            // the rows above the split stay
+        for (int r = 0; r < 20; ++r) above = above || b.line(r) == "ABOVE";
+        EXPECT_TRUE(above) << mode;
+    }
+    b.enter("GRAPHIC 1");
+    EXPECT_EQ(b.ram(0x07E6), 0);
 }
 
 TEST(Graphics, ErrorsOfTheStatements) {
