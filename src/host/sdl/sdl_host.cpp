@@ -6,6 +6,7 @@
 
 #include "core/machine.h"
 #include "filemanager/filemanager.h"
+#include "host/hot_key_report.h"
 #include "host/screenshot.h"
 #include "host/signals.h"
 #include "host/sdl/audio_sdl.h"
@@ -296,27 +297,8 @@ void SdlHost::wait_microseconds(Machine& m, uint32_t us) {
 
 void SdlHost::hot_key(Machine& m, HotAction action) {
     switch (action) {
-    case HotAction::screenshot: {
-        std::string name;
-        if (save_numbered_screenshot(screenshot_directory(), m, name, full_view_))
-            status_.message("SAVED " + name, kMessageMs);
-        else
-            status_.message("SCREENSHOT NOT WRITTEN", kMessageMs);
-        break;
-    }
     case HotAction::full_screen:
         toggle_full_screen();
-        break;
-    case HotAction::picture_view:
-        full_view_ = !full_view_;
-        status_.message(full_view_ ? "PICTURE WITH BORDERS" : "PICTURE 320 X 207", kMessageMs);
-        break;
-    case HotAction::sound_mode: {
-        status_.message(std::string("SOUND: ") + sound_mode_name(m.host_config), kMessageMs);
-        break;
-    }
-    case HotAction::tape_warp:
-        status_.message(m.run.tape_warp ? "TAPE WARP ON" : "TAPE WARP OFF", kMessageMs);
         break;
     case HotAction::warp:
     case HotAction::pause:
@@ -325,6 +307,8 @@ void SdlHost::hot_key(Machine& m, HotAction action) {
     default:
         break;
     }
+    const std::string note = hot_key_report(m, action, full_view_);
+    if (!note.empty()) status_.message(note, kMessageMs);
 }
 
 void SdlHost::toggle_full_screen() {

@@ -9,7 +9,7 @@
 #include "core/machine.h"
 #include "core/screen_text.h"
 #include "filemanager/filemanager.h"
-#include "host/screenshot.h"
+#include "host/hot_key_report.h"
 #include "host/text_plane.h"
 #include "input/usb_keys.h"
 
@@ -278,34 +278,12 @@ void WebHost::wait_microseconds(Machine& m, uint32_t us) {
 }
 
 void WebHost::hot_key(Machine& m, HotAction action) {
-    switch (action) {
-    case HotAction::screenshot: {
-        // Into the page's file system, where the file list offers it.
-        std::string name;
-        if (save_numbered_screenshot(screenshot_directory(), m, name, full_view_))
-            message("SAVED " + name);
-        else
-            message("SCREENSHOT NOT WRITTEN");
-        break;
-    }
-    case HotAction::picture_view:
-        full_view_ = !full_view_;
-        message(full_view_ ? "PICTURE WITH BORDERS" : "PICTURE 320 X 207");
-        break;
-    case HotAction::sound_mode:
-        message(std::string("SOUND: ") + sound_mode_name(m.host_config));
-        break;
-    case HotAction::tape_warp:
-        message(m.run.tape_warp ? "TAPE WARP ON" : "TAPE WARP OFF");
-        break;
-    case HotAction::warp:
-    case HotAction::pause:
-        restart_clock();
-        break;
-    default:
-        // Full screen is the page's own (it needs the key press itself).
-        break;
-    }
+    // Full screen is the page's own: it needs the key press itself. The
+    // screenshot goes into the page's file system, where the file list
+    // offers it.
+    if (action == HotAction::warp || action == HotAction::pause) restart_clock();
+    const std::string note = hot_key_report(m, action, full_view_);
+    if (!note.empty()) message(note);
 }
 
 void WebHost::print_line(const char* line) {
