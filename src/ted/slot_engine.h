@@ -202,7 +202,7 @@ inline void frame_end(Machine& m, Host& host) {
     if (t.reg[kControl1] & kCtrl1DisplayOn) t.ISDMA = 1;
 }
 
-inline void line_end(Machine& m, Host& host) {
+[[gnu::noinline]] inline void line_end(Machine& m, Host& host) {
     TedChip& t = m.ted;
     full_side_border(m);
     ++t.BEAMY;
@@ -218,7 +218,7 @@ inline void line_end(Machine& m, Host& host) {
     if (t.RASTER == compare) raise_irq(m, kIrqRaster);
 }
 
-[[gnu::noinline]] inline void line_event(Machine& m, Host& host, LineEvent event) {
+[[gnu::always_inline]] inline void line_event(Machine& m, Host& host, LineEvent event) {
     TedChip& t = m.ted;
     switch (event) {
     case kEventNone:
