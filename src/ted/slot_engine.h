@@ -346,8 +346,9 @@ struct GroupScope {
     GroupScope& operator=(const GroupScope&) = delete;
 };
 
-// Slots a timer can count before it reaches 0 in the slot after them.
-inline uint32_t slots_before_underflow(uint16_t timer) { return timer == 0 ? 0xFFFF : timer - 1u; }
+// Slots a timer can count before it reaches 0 in the slot after them
+// (65,535 from 0: it wraps to $FFFF first).
+inline uint32_t slots_before_underflow(uint16_t timer) { return static_cast<uint16_t>(timer - 1u); }
 
 // The Renderer of a text group: the table's entry, or for the two text
 // modes of the firmware's screen a Renderer inlined with its pattern fetch
