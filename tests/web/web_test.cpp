@@ -65,7 +65,7 @@ TEST_F(WebPage, BootsTypesSavesRunsAProgramAndKeepsTheFrameRate) {
     if (!on_path("chromium") && !on_path("chromium-browser") && !std::getenv("TEDBOX_CHROMIUM"))
         GTEST_SKIP() << "no chromium on PATH (install the Debian package chromium, or set TEDBOX_CHROMIUM)";
     const std::string site = TEDBOX_WEB_SITE;
-    ASSERT_EQ(access((site + "/tedbox.wasm").c_str(), R_OK), 0) << "the web build did not produce " << site;
+    ASSERT_EQ(access((site + "/tedbox.wasm").c_str(), R_OK), 0) << "the web build failed (see the build's output): no page in " << site;
 
     // A program nobody here wrote: cc65's hello sample, built for the plus4.
     const std::string work = dir.string();
