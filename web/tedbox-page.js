@@ -67,9 +67,8 @@
 
     // --- Keys: by KeyboardEvent.code, the physical key ---
     function keyEvent(e, down) {
-        if (e.target && (e.target.tagName === "INPUT" || e.target.tagName === "BUTTON") && e.code !== "Tab") {
-            if (e.target.tagName !== "BUTTON") return;
-        }
+        // Form fields keep their keys; everywhere else they are the machine's.
+        if (e.target && /^(INPUT|TEXTAREA|SELECT)$/.test(e.target.tagName)) return;
         if (e.metaKey) return;  // the system's own shortcuts
         startSound();
         if (e.code === "Pause") {
