@@ -33,6 +33,8 @@ void usage(std::FILE* out = stderr) {
                  "                      loads at $1001), D64 on drive 8 and its first program loaded,\n"
                  "                      CTF on the datasette with LOAD and PLAY, C2F restored\n"
                  "  --frames N          run N frames, then stop (default 250)\n"
+                 "  --unthrottled       run on a virtual clock, as fast as the machine allows\n"
+                 "                      (the default and only mode; accepted for scripts)\n"
                  "  --screenshot FILE.png  write the last frame as a PNG\n"
                  "  --screenshot-full FILE.png  write the last full picture (384 x 288, the frame\n"
                  "                      with its borders) as a PNG\n"
