@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/bus.h"
+#include "core/control.h"
 #include "core/machine.h"
 #include "core/screen_text.h"
 #include "filemanager/program_load.h"
@@ -275,4 +276,17 @@ std::string Autostart::take_message() {
     std::string s;
     s.swap(message_);
     return s;
+}
+
+bool Autostart::drop(Machine& m, Host& host, const std::string& path, std::string& note) {
+    const AutostartWhen when = m.frontend_active ? AutostartWhen::front_end : AutostartWhen::running;
+    if (!begin(m, host, path, when, note)) return false;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    note = (when == AutostartWhen::front_end ? "ATTACHED " : "STARTING ") + name;
+    return true;
+}
+
+void Autostart::restart_if_needed() const {
+    if (restart_ == Restart::reset) jump_to_reset();
+    if (restart_ == Restart::loop) jump_to_loop();
 }

@@ -36,6 +36,14 @@ public:
     bool begin(Machine& m, Host& host, const std::string& path, AutostartWhen when, std::string& error);
     enum class Restart : uint8_t { none, reset, loop };
     Restart restart_needed() const { return restart_; }
+    // A file dropped onto the window: begin() with the moment the drop came
+    // (a front end open or the machine running). `note` gets the error, or
+    // the "ATTACHED name" / "STARTING name" line to show; after showing it the
+    // caller calls restart_if_needed().
+    bool drop(Machine& m, Host& host, const std::string& path, std::string& note);
+    // Abandons the call chain when the machine starts afresh (the rest of the
+    // drops are then taken at the next chance).
+    void restart_if_needed() const;
     // Every frame end of the machine: loads and types when it is time.
     void frame_end(Machine& m);
     // A message for the user (the range of a program not started), once.

@@ -223,17 +223,13 @@ void SdlHost::take_drops(Machine& m) {
     while (!drops_.empty()) {
         const std::string path = drops_.front();
         drops_.erase(drops_.begin());
-        std::string error;
-        const AutostartWhen when = m.frontend_active ? AutostartWhen::front_end : AutostartWhen::running;
-        if (!autostart_.begin(m, *this, path, when, error)) {
-            show_error(error);
+        std::string note;
+        if (!autostart_.drop(m, *this, path, note)) {
+            show_error(note);
             continue;
         }
-        const std::string name = path.substr(path.rfind('/') + 1);
-        status_.message(when == AutostartWhen::front_end ? "ATTACHED " + name : "STARTING " + name, kMessageMs);
-        // The machine starts afresh: the rest of the drops are for later.
-        if (autostart_.restart_needed() == Autostart::Restart::reset) jump_to_reset();
-        if (autostart_.restart_needed() == Autostart::Restart::loop) jump_to_loop();
+        status_.message(note, kMessageMs);
+        autostart_.restart_if_needed();
     }
 }
 

@@ -211,17 +211,13 @@ void WebHost::take_drops(Machine& m) {
     while (!drops_.empty()) {
         const std::string path = drops_.front();
         drops_.erase(drops_.begin());
-        std::string error;
-        const AutostartWhen when = m.frontend_active ? AutostartWhen::front_end : AutostartWhen::running;
-        if (!autostart_.begin(m, *this, path, when, error)) {
-            message(error);
+        std::string note;
+        if (!autostart_.drop(m, *this, path, note)) {
+            message(note);
             continue;
         }
-        const std::string name = path.substr(path.rfind('/') + 1);
-        message(when == AutostartWhen::front_end ? "ATTACHED " + name : "STARTING " + name);
-        // The machine starts afresh: the rest of the drops are for later.
-        if (autostart_.restart_needed() == Autostart::Restart::reset) jump_to_reset();
-        if (autostart_.restart_needed() == Autostart::Restart::loop) jump_to_loop();
+        message(note);
+        autostart_.restart_if_needed();
     }
 }
 
