@@ -110,7 +110,14 @@ bool parse_range_and_address(const MonitorState& ms, Range& r, uint16_t& dest) {
            param_hex(ms, 2, 4, dest);
 }
 
-// C range,address: list the bytes that differ.
+// After each line of a long listing: true when Ctrl-Break was pressed, which
+// ends the listing there.
+bool listing_stopped(Machine& m, Host& host) {
+    host.poll_events(m);
+    return m.keyboard.break_count != 0;
+}
+
+// C range,address: list the bytes that differ; Ctrl-Break ends the list.
 void cmd_compare(Machine& m, Host& host) {
     Range r;
     uint16_t dest;
@@ -120,7 +127,9 @@ void cmd_compare(Machine& m, Host& host) {
         uint16_t b = static_cast<uint16_t>(dest + i);
         uint8_t x = read_byte(m, a);
         uint8_t y = read_byte(m, b);
-        if (x != y) mon_print(host, "%04X  %02X  %02X  %04X\r\n", a, x, y, b);
+        if (x == y) continue;
+        mon_print(host, "%04X  %02X  %02X  %04X\r\n", a, x, y, b);
+        if (listing_stopped(m, host)) return;
     }
 }
 
@@ -145,8 +154,7 @@ void cmd_dump(Machine& m, Host& host) {
         for (int i = 0; i < n; ++i)
             text_put_cell(ts, ts.cursor_row, kDumpCharColumn + i, bytes[i], kDumpCharAttr);
         mon_newline(host);
-        host.poll_events(m);
-        if (m.keyboard.break_count) return;  // dump_address keeps its value
+        if (listing_stopped(m, host)) return;  // dump_address keeps its value
     }
     ms.dump_address = static_cast<uint16_t>(pos);
 }
@@ -268,7 +276,7 @@ void cmd_register(Machine& m, Host& host) {
 }
 
 // S range,byte[,byte...]: every start address whose bytes match the pattern
-// (a match may reach past the end of the range).
+// (a match may reach past the end of the range); Ctrl-Break ends the list.
 void cmd_search(Machine& m, Host& host) {
     MonitorState& ms = m.monitor;
     Range r;
@@ -278,7 +286,9 @@ void cmd_search(Machine& m, Host& host) {
         uint16_t a = static_cast<uint16_t>(r.start + i);
         int k = 0;
         while (k < ms.scratch_count && read_byte(m, static_cast<uint16_t>(a + k)) == ms.scratch[k]) ++k;
-        if (k == ms.scratch_count) mon_print(host, "%04X\n\r", a);
+        if (k < ms.scratch_count) continue;
+        mon_print(host, "%04X\n\r", a);
+        if (listing_stopped(m, host)) return;
     }
 }
 

@@ -2,6 +2,7 @@
 // file commands, and their error forms.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -153,6 +154,36 @@ TEST(MonitorBreak, CtrlBreakEndsTheDumpAfterTheLineAndKeepsTheAddress) {
     EXPECT_EQ(s.find("3008  00 00"), std::string::npos) << s;
     EXPECT_EQ(m->monitor.dump_address, 0x3000);
     EXPECT_EQ(m->monitor.list_address, 0x3001) << "U stops after its first line";
+}
+
+// C and S list up to 65536 lines: Ctrl-Break ends them after the current
+// line, as it does D and U.
+TEST(MonitorBreak, CtrlBreakEndsCompareAndSearchAfterTheLine) {
+    struct Case {
+        const char* line;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"C1000,1FFF,3000\n", "1000  EA  00  3000", "1001  EA  00  3001"},
+        {"S1000,1FFF,EA\n", "1000", "1001"},
+    };
+    for (const Case& c : cases) {
+        auto m = std::make_unique<Machine>();
+        machine_power_on(*m);
+        for (uint32_t a = 0x1000; a < 0x2000; ++a) m->mem.ram[a] = 0xEA;
+        for (uint32_t a = 0x3000; a < 0x4000; ++a) m->mem.ram[a] = 0x00;
+        BreakingHost host;
+        std::string error;
+        ASSERT_TRUE(host.typist().add(c.line, 1000, error)) << error;
+        try {
+            run_monitor(*m, host);
+        } catch (const LoopJump&) {
+        }
+        std::vector<std::string> rows;
+        for (int r = 0; r < host.text.rows; ++r) rows.push_back(text_row(host.text, r));
+        EXPECT_NE(std::find(rows.begin(), rows.end(), c.first), rows.end()) << c.line << text_dump(host.text);
+        EXPECT_EQ(std::find(rows.begin(), rows.end(), c.second), rows.end()) << c.line << text_dump(host.text);
+    }
 }
 
 TEST_F(MonitorTest, FillWrapsAroundTheWholeSpace) {
