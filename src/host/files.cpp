@@ -342,12 +342,25 @@ bool parse_path(const HostFiles& hf, const char* path, ParsedPath& out) {
 
 // Follows `count` directory parts of a parsed path from the root or the
 // current directory. "." stays, ".." goes up (not above the root), every other
-// part must name a directory by its 8.3 name.
+// part must name a directory by its 8.3 name. An absolute path that begins
+// with directories of the current one's path takes them as a relative path
+// does, from the current directory, without listing each directory from the
+// root again (the drive names every image by its absolute path).
 bool walk(const HostFiles& hf, const ParsedPath& p, size_t count, DirPath& out) {
     out.real = p.absolute ? std::vector<std::string>() : hf.dir_real;
     out.dos = p.absolute ? std::vector<std::string>() : hf.dir_dos;
+    size_t i = 0;
+    if (p.absolute) {
+        Fcb name;
+        while (i < count && i < hf.dir_dos.size() && parse_dos_name(p.parts[i], false, name) &&
+               fcb_to_name(name) == hf.dir_dos[i]) {
+            out.real.push_back(hf.dir_real[i]);
+            out.dos.push_back(hf.dir_dos[i]);
+            ++i;
+        }
+    }
     std::vector<Entry> entries;
-    for (size_t i = 0; i < count; ++i) {
+    for (; i < count; ++i) {
         const std::string& part = p.parts[i];
         if (part == ".") continue;
         if (part == "..") {
