@@ -145,6 +145,69 @@ TEST_F(ReaderTest, KernalBlockLongerThanAWindowDecodes) {
     EXPECT_EQ(read_all(), expected);
 }
 
+// The decoding rules applied bit by bit to a string of bits: the bytes and
+// the mismatch flag each one arrived with.
+void decode_by_rules(const std::string& bits, std::vector<uint8_t>& bytes, std::vector<bool>& mismatches) {
+    size_t p = 0;
+    auto skip_to_zero = [&] {
+        while (p < bits.size())
+            if (bits[p++] == '0') return true;
+        return false;
+    };
+    for (;;) {
+        bool mismatch = false;
+        for (;;) {
+            if (!skip_to_zero() || bits.size() - p < kMarkerBits.size() - 1) return;
+            size_t i = 1;
+            while (i < kMarkerBits.size() && bits[p++] == kMarkerBits[i]) ++i;
+            if (i == kMarkerBits.size()) break;
+            mismatch = true;
+        }
+        unsigned value = 0;
+        for (int c = 0; c < 9; ++c) {
+            if (!skip_to_zero() || bits.size() - p < 5) return;
+            if (c < 8 && bits[p] == '0') value |= 1u << c;  // decision bit 0: data bit 1
+            p += 5;
+        }
+        bytes.push_back(static_cast<uint8_t>(value));
+        mismatches.push_back(mismatch);
+    }
+}
+
+TEST_F(ReaderTest, DecodesAsTheRulesDoBitByBit) {
+    // Streams of whole bytes, bytes cut short, runs of 1s and noise, cut off
+    // anywhere: markers and cells straddle the data bytes at every offset.
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int stream = 0; stream < 200; ++stream) {
+        std::string bits;
+        while (bits.size() < 600) {
+            switch (next(4)) {
+            case 0: bits += byte_bits(static_cast<uint8_t>(next(256)), "", static_cast<int>(next(3))); break;
+            case 1: bits += byte_bits(static_cast<uint8_t>(next(256))).substr(0, next(100)); break;
+            case 2: bits.append(next(20), '1'); break;
+            default:
+                for (uint32_t i = next(40); i > 0; --i) bits += next(2) ? '1' : '0';
+            }
+        }
+        bits.resize(bits.size() - next(64));
+        while (bits.size() % 8) bits += next(2) ? '1' : '0';
+        std::vector<uint8_t> want;
+        std::vector<bool> want_mismatches;
+        decode_by_rules(bits, want, want_mismatches);
+        if (file != kNoHandle) files_close(host_files(), file);
+        open(bits);
+        std::vector<bool> mismatches;
+        EXPECT_EQ(read_all(&mismatches), want) << bits;
+        EXPECT_EQ(mismatches, want_mismatches) << bits;
+        uint8_t b;
+        EXPECT_FALSE(read_tape_byte(m(), r, b)) << "and stays at the end";
+    }
+}
+
 TEST_F(ReaderTest, TheDeckAndTheReaderShareTheWorkBuffer) {
     // The reader's window survives the deck taking the buffer in between.
     std::string bits;
