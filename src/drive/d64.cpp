@@ -175,18 +175,29 @@ bool find_data_sector(uint8_t* bam, uint8_t& t, uint8_t& s) {
     return t != kDirTrack || find_free_sector(bam, kDirTrack + 1, t, s);
 }
 
+bool on_directory_chain(Machine& m, int unit, uint8_t t, uint8_t s);
+
 // The next sector of a file being written, marked used in the BAM at once:
 // a sector chosen but left free until it is filled would be chosen again by
 // a second file written at the same time, and the two chains would cross.
-// False after 72, DISK FULL, or after the failure of the BAM's write.
+// A damaged image's directory chain may run through sectors its BAM calls
+// free: such a sector is marked used and never given to the file, which
+// would overwrite the directory (and a later validate or scratch, taking the
+// file's data for directory entries, the file). False after 72, DISK FULL,
+// or after the failure of the BAM's write.
 bool take_data_sector(Machine& m, int unit, uint8_t& t, uint8_t& s) {
     uint8_t* bam = m.drives[unit].image.bam;
-    if (!find_data_sector(bam, t, s)) {
-        set_drive_error(m, unit, MSG_72_DISK_FULL);
-        return false;
+    bool changed = false;
+    for (;;) {
+        if (!find_data_sector(bam, t, s)) {
+            if (changed) write_bam(m, unit);
+            set_drive_error(m, unit, MSG_72_DISK_FULL);
+            return false;
+        }
+        bam_allocate(bam, t, s);
+        changed = true;
+        if (!on_directory_chain(m, unit, t, s)) return write_bam(m, unit);
     }
-    bam_allocate(bam, t, s);
-    return write_bam(m, unit);
 }
 
 void fill_blank_bam(uint8_t* b) {
@@ -243,6 +254,19 @@ struct DirChain {
         return true;
     }
 };
+
+// Whether a sector is one of the directory chain's.
+bool on_directory_chain(Machine& m, int unit, uint8_t t, uint8_t s) {
+    const DiskAssociation& a = image_of(m, unit);
+    uint8_t sec[256];
+    DirChain chain;
+    do {
+        if (chain.t == t && chain.s == s) return true;
+        chain.visit();
+        if (!read_sector_at(a.file, data_bytes(a.size), chain.t, chain.s, sec)) return false;
+    } while (chain.follow(sec));
+    return false;
+}
 
 // Reads the directory chain into the snapshot. False when a sector of the
 // chain cannot be read (`bad` names it): the snapshot holds the entries

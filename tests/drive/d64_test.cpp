@@ -539,6 +539,33 @@ TEST_F(D64Test, LoopingChainsEnd) {
     EXPECT_EQ(bus.status(), "66, ILLEGAL TRACK AND SECTOR,01,21");
 }
 
+// A directory chain that leaves track 18 for a sector the BAM calls free
+// keeps that sector: a file written next goes elsewhere, so neither the
+// directory nor the file (which validate would take for directory entries)
+// is overwritten.
+TEST_F(D64Test, ADirectorySectorTheBamCallsFreeIsNotGivenToAFile) {
+    attach_formatted();
+    drive_detach_image(m, 0);
+    Bytes img = image();
+    img[d64_offset(18, 1)] = 1;  // 18/1 -> 1/0, the first sector a file would take
+    img[d64_offset(18, 1) + 1] = 0;
+    img[d64_offset(1, 0) + 1] = 0xFF;
+    dir.write("DISK.D64", img);
+    ASSERT_TRUE(drive_attach_image(m, 0, "DISK.D64"));
+    const Bytes data = program(0x1001, 600);
+    ASSERT_EQ(bus.save("NEW", data), 0);
+    EXPECT_EQ(bus.status(), "00, OK,00,00");
+    const Bytes after = image();
+    EXPECT_EQ(Bytes(after.begin() + d64_offset(1, 0), after.begin() + d64_offset(1, 1)),
+              Bytes(img.begin() + d64_offset(1, 0), img.begin() + d64_offset(1, 1)));
+    ASSERT_EQ(list(bus).size(), 3u);  // title, NEW, blocks free
+    EXPECT_EQ(bus.load("NEW"), data);
+    bus.command("V");
+    EXPECT_EQ(bus.status(), "00, OK,00,00");
+    EXPECT_EQ(list(bus).size(), 3u);
+    EXPECT_EQ(bus.load("NEW"), data);
+}
+
 // A short image still attaches; a sector beyond its end reads as 21, READ
 // ERROR (file data, U1, the directory) and is never written: 25, WRITE
 // ERROR, and the image keeps its size.
