@@ -12,6 +12,9 @@
 // sector records of 258 bytes: track, sector, 256 bytes of data (a track and
 // sector outside the disk stand for sector (track * 256 + sector) mod 683,
 // and track 0 for the error bytes). Sectors without a record are zero.
+//
+// The first bytes of each exchange with the drive take the port's whole
+// handshake; the rest go to the drive's byte step directly (Bus::handshaken).
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -31,6 +34,7 @@ constexpr size_t kRecordBytes = 258;
 constexpr size_t kFileReadLimit = 65536;    // bytes read from one file
 constexpr size_t kListingLimit = 8192;      // a full directory listing is below 5 KB
 constexpr uint32_t k40TrackBytes = 196608;
+constexpr size_t kHandshaken = 2;           // bytes of an exchange handshaken
 
 // The image into `img` (kept from input to input: no large allocation each).
 void build_image(const uint8_t* data, size_t size, std::vector<uint8_t>& img) {
@@ -121,12 +125,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Machine& m = *machine;
     fuzz::copy_machine(m, fuzz::booted_machine());
-    Bus bus{m, 0};
+    Bus bus{m, 0, kHandshaken};
     bus.init();
     if (drive_attach_image(m, 0, "DISK.D64")) {
         // Drive 9 works only on the image: its PC files would stay from one
         // input to the next.
-        Bus other{m, 1};
+        Bus other{m, 1, kHandshaken};
         other.init();
         const bool both = (data[0] & 4) && drive_attach_image(m, 1, "DISK.D64");
         bus.load("$", kListingLimit);

@@ -5,9 +5,10 @@
 //   1, 2: lines (split at '\n') sent alternately as OPEN names on changing
 //      secondary addresses and as channel 15 commands, each followed by reads,
 //      with PC files (1) or with an image (2).
-// Whole D64 images are the d64 target's. Every exchange is bounded; the files
-// live in a scratch directory, and each input starts from a copy of a booted
-// machine.
+// Whole D64 images are the d64 target's. Every exchange is bounded; its first
+// bytes take the port's whole handshake, the rest go to the drive's byte step
+// directly (Bus::handshaken). The files live in a scratch directory, and each
+// input starts from a copy of a booted machine.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -23,6 +24,7 @@ using fuzz::Bus;
 constexpr size_t kMaxRead = 4096;
 constexpr size_t kLoadLimit = 20000;
 constexpr int kMaxLines = 64;
+constexpr size_t kHandshaken = 2;  // bytes of an exchange handshaken
 
 struct World {
     std::string dir = fuzz::scratch_dir("drivefuzz");
@@ -35,7 +37,7 @@ struct World {
         reset();
         std::vector<uint8_t> blank(kD64Bytes, 0);
         write("DISK.D64", blank.data(), blank.size());
-        Bus bus{*machine, 0};
+        Bus bus{*machine, 0, kHandshaken};
         bus.init();
         drive_attach_image(*machine, 0, "DISK.D64");
         bus.command("N:FUZZ,FZ");
@@ -139,7 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     World& w = world();
     w.reset();
-    Bus bus{*w.machine, 0};
+    Bus bus{*w.machine, 0, kHandshaken};
     bus.init();
     switch (data[0] % 3) {
     case 0: fuzz_header_file(w, bus, data + 1, size - 1); break;

@@ -16,6 +16,7 @@
 
 #include "core/machine.h"
 #include "drive/drive.h"
+#include "drive/drive_private.h"
 #include "host/files.h"
 
 namespace fuzz {
@@ -100,6 +101,13 @@ inline void copy_machine(Machine& to, const Machine& from) {
 struct Bus {
     Machine& m;
     int unit;
+    // Data bytes of an exchange (name, data sent or read) after the first
+    // `handshaken` ones go to the drive's byte step directly, as the strobe
+    // would hand them over, without the register handshake for each: for the
+    // targets whose subject is the DOS and its storage rather than the port,
+    // which then spend their time there. The first bytes of every exchange
+    // still take the whole handshake.
+    size_t handshaken = SIZE_MAX;
     void set(uint8_t r, uint8_t v) { tia_write(m, unit, r, v); }
     uint8_t send(uint8_t code, uint8_t byte) {
         set(kTiaPA, code);
@@ -123,16 +131,36 @@ struct Bus {
         set(kTiaPC, 0x40);
         return b;
     }
+    // A byte requested of a talking drive without the handshake: the
+    // request code in PA and the status bits cleared, as the computer's
+    // write of the code leaves them, then the drive's step.
+    uint8_t take(uint8_t& status) {
+        uint8_t* r = m.drives[unit].tia.reg;
+        r[kTiaPA] = 0x84;
+        r[kTiaPB] &= static_cast<uint8_t>(~kTiaStatusMask);
+        talk_byte(m, unit);
+        status = r[kTiaPB] & kTiaStatusMask;
+        return r[kTiaPA];
+    }
     void init() {
         set(kTiaDDRA, 0xFF);
         set(kTiaDDRC, 0x40);
         set(kTiaPA, 0);
         set(kTiaPC, 0x40);
     }
+    // A data byte to a listening drive, handshaken or handed over directly.
+    void put(size_t index, char c) {
+        DriveUnit& d = m.drives[unit];
+        const uint8_t byte = static_cast<uint8_t>(c);
+        if (index < handshaken) send(0x83, byte);
+        else if (d.bus_state == BUS_OPEN_NAME) collect_command_byte(d, byte);
+        else if (d.bus_state == BUS_LISTEN_DATA) write_channel_byte(m, unit, byte);
+        else send(0x83, byte);  // whatever the port makes of it
+    }
     void open(uint8_t sa, const std::string& name) {
         send(0x81, 0x20);
         send(0x82, static_cast<uint8_t>(0xF0 | sa));
-        for (char c : name) send(0x83, static_cast<uint8_t>(c));
+        for (size_t i = 0; i < name.size(); ++i) put(i, name[i]);
         send(0x81, 0x3F);
     }
     void close(uint8_t sa) {
@@ -143,7 +171,7 @@ struct Bus {
     void write(uint8_t sa, const std::string& bytes) {
         send(0x81, 0x20);
         send(0x82, static_cast<uint8_t>(0x60 | sa));
-        for (char c : bytes) send(0x83, static_cast<uint8_t>(c));
+        for (size_t i = 0; i < bytes.size(); ++i) put(i, bytes[i]);
         send(0x81, 0x3F);
     }
     // Reads until the drive reports the end or an error, or `limit` bytes;
@@ -155,7 +183,7 @@ struct Bus {
         size_t n = 0;
         uint8_t s = 0;
         while (n < limit && m.drives[unit].bus_state == BUS_TALK_DATA) {
-            const uint8_t b = receive(s);
+            const uint8_t b = n < handshaken ? receive(s) : take(s);
             if (out) out->push_back(static_cast<char>(b));
             ++n;
             if (s) break;

@@ -21,6 +21,11 @@ DriveMessage host_error_message(HostError e);
 // A byte of an OPEN name or of a command into command_buffer.
 void collect_command_byte(DriveUnit& d, uint8_t value);
 
+// The drive's answer to a byte request while it talks: the next byte of the
+// current slot into PA and its end or error into the PB status bits (which
+// the computer's write to PA cleared before).
+void talk_byte(Machine& m, int unit);
+
 // --- DOS (dos.cpp) -------------------------------------------------------------------
 
 void open_channel(Machine& m, int unit);

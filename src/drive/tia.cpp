@@ -225,13 +225,7 @@ void strobe(Machine& m, int unit) {
         // The computer's closing strobe for this byte (PA = 0, output again)
         // is acknowledged but not handled.
         d.skip_next_strobe = true;
-        {
-            const bool last = read_channel_byte(m, unit);
-            // A lingering error on the command channel blocks commands, not
-            // the reading of the status line.
-            if (d.current_slot != kCommandSlot && current(m, unit).error) d.tia.reg[kTiaPB] |= kTiaStatusError;
-            else if (last) d.tia.reg[kTiaPB] |= kTiaStatusEnd;
-        }
+        talk_byte(m, unit);
         return;
     }
 }
@@ -243,6 +237,15 @@ void strobe(Machine& m, int unit) {
 void collect_command_byte(DriveUnit& d, uint8_t value) {
     if (d.command_length < kCommandBufferBytes) d.command_buffer[d.command_length++] = value;
     else d.command_overflow = true;
+}
+
+void talk_byte(Machine& m, int unit) {
+    DriveUnit& d = m.drives[unit];
+    const bool last = read_channel_byte(m, unit);
+    // A lingering error on the command channel blocks commands, not the
+    // reading of the status line.
+    if (d.current_slot != kCommandSlot && current(m, unit).error) d.tia.reg[kTiaPB] |= kTiaStatusError;
+    else if (last) d.tia.reg[kTiaPB] |= kTiaStatusEnd;
 }
 
 void set_drive_error(Machine& m, int unit, uint8_t n) {

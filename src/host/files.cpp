@@ -257,6 +257,30 @@ std::map<std::string, Fcb>& remembered_aliases(const std::string& host_dir) {
     return memory[host_dir];
 }
 
+// The latest listing of a few host directories: the names as read, in their
+// order, with their kind, and the entries made of them. A listing that reads
+// the same names in the same order takes those entries again: every name then
+// keeps the alias it was given (remembered_aliases), so assigning them anew
+// would give the same result. The drive lists its directory many times for
+// one command, and assigning aliases in a large directory is the costly part.
+struct CachedListing {
+    std::string host_dir;
+    std::vector<std::string> names;
+    std::vector<bool> dirs;
+    std::vector<Entry> entries;
+};
+
+CachedListing& cached_listing(const std::string& host_dir) {
+    static CachedListing cache[4];
+    static unsigned next = 0;
+    for (CachedListing& c : cache)
+        if (c.host_dir == host_dir) return c;
+    CachedListing& c = cache[next++ % 4];
+    c = CachedListing{};
+    c.host_dir = host_dir;
+    return c;
+}
+
 // The regular files and directories of a host directory with their aliases.
 bool list_directory(const std::string& host_dir, std::vector<Entry>& out) {
     out.clear();
@@ -283,12 +307,20 @@ bool list_directory(const std::string& host_dir, std::vector<Entry>& out) {
         dirs.push_back(is_dir);
     }
     closedir(d);
+    CachedListing& cached = cached_listing(host_dir);
+    if (names == cached.names && dirs == cached.dirs) {
+        out = cached.entries;
+        return true;
+    }
     std::map<std::string, Fcb>& memory = remembered_aliases(host_dir);
     std::vector<Fcb> aliases = assign_aliases(names, &memory);
     for (size_t i = 0; i < names.size(); ++i) memory[names[i]] = aliases[i];
     out.reserve(names.size());
-    for (size_t i = 0; i < names.size(); ++i) out.push_back({std::move(names[i]), aliases[i], dirs[i]});
+    for (size_t i = 0; i < names.size(); ++i) out.push_back({names[i], aliases[i], dirs[i]});
     std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.real < b.real; });
+    cached.names = std::move(names);
+    cached.dirs = std::move(dirs);
+    cached.entries = out;
     return true;
 }
 
