@@ -281,32 +281,63 @@ CachedListing& cached_listing(const std::string& host_dir) {
     return c;
 }
 
+// Calls `each(name, d_type)` for the entries of a directory; false when it
+// cannot be read. On Linux the entries are read straight into a buffer kept
+// from call to call: opendir would check the directory with fstat and
+// allocate a buffer of its own for every listing, and the drive lists its
+// directory many times for one command.
+template <typename Each>
+bool read_directory_entries(const std::string& host_dir, Each each) {
+#ifdef __linux__
+    const int fd = open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    alignas(dirent64) static char buffer[32768];
+    for (;;) {
+        const ssize_t n = getdents64(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            close(fd);
+            return n == 0;
+        }
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+            each(e->d_name, e->d_type);
+            at += e->d_reclen;
+        }
+    }
+#else
+    DIR* d = opendir(host_dir.c_str());
+    if (!d) return false;
+    while (dirent* e = readdir(d)) each(e->d_name, e->d_type);
+    closedir(d);
+    return true;
+#endif
+}
+
 // The regular files and directories of a host directory with their aliases.
 bool list_directory(const std::string& host_dir, std::vector<Entry>& out) {
     out.clear();
-    DIR* d = opendir(host_dir.c_str());
-    if (!d) return false;
     std::vector<std::string> names;
     std::vector<bool> dirs;
-    while (dirent* e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name == "." || name == ".." || is_temporary_name(name)) continue;
+    const bool listed = read_directory_entries(host_dir, [&](const char* entry_name, unsigned char type) {
+        std::string name = entry_name;
+        if (name == "." || name == ".." || is_temporary_name(name)) return;
         bool is_dir;
-        if (e->d_type == DT_REG) {
+        if (type == DT_REG) {
             is_dir = false;
-        } else if (e->d_type == DT_DIR) {
+        } else if (type == DT_DIR) {
             is_dir = true;
         } else {
             struct stat st;
-            if (stat(join_child(host_dir, name).c_str(), &st) != 0) continue;
+            if (stat(join_child(host_dir, name).c_str(), &st) != 0) return;
             if (S_ISREG(st.st_mode)) is_dir = false;
             else if (S_ISDIR(st.st_mode)) is_dir = true;
-            else continue;  // device, pipe, socket, broken link
+            else return;  // device, pipe, socket, broken link
         }
         names.push_back(std::move(name));
         dirs.push_back(is_dir);
-    }
-    closedir(d);
+    });
+    if (!listed) return false;
     CachedListing& cached = cached_listing(host_dir);
     if (names == cached.names && dirs == cached.dirs) {
         out = cached.entries;
@@ -472,7 +503,7 @@ int open_regular(HostFiles& hf, const std::string& host, int flags, bool must_cr
         close(fd);
         return kNoHandle;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fcntl(fd, F_SETFL, flags);  // no status flag but O_NONBLOCK was set
     hf.open_files[slot] = HostOpenFile{};
     hf.open_files[slot].fd = fd;
     hf.last_error = HostError::none;
