@@ -159,11 +159,11 @@ struct TapeReader {
     int32_t file;               // the caller's open image
     uint32_t data_start;        // file offset of the block's data
     uint32_t data_length;
-    uint32_t next_index;        // data index of the next byte to take into the bit window
+    uint32_t next_index;        // data index of the next byte to take into `bits`
     uint32_t window_start;      // bytes of data held in work_buffer
     uint32_t window_end;
-    uint8_t current;            // the byte whose bits are being taken
-    uint8_t current_bits;       // bits of it not yet taken
+    uint64_t bits;              // bits taken in but not yet decoded, the next one highest
+    uint8_t bit_count;          // how many
     uint32_t generation;        // work_generation when the window was loaded
     bool mismatch;              // set by a marker search that met a mismatch; the caller clears it
 };

@@ -121,6 +121,23 @@ TEST_F(ReaderTest, EndOfTheBlockLeavesNoByte) {
         files_close(host_files(), file);
         file = kNoHandle;
     }
+    // A 0 with fewer bits after it than the rest of a marker starts no
+    // search, so it sets no mismatch, wherever it falls in the data bytes.
+    for (int after = 0; after < 10; ++after) {
+        for (int before = 0; before < 64; ++before) {
+            const std::string tail = std::string(before, '1') + "0" + std::string(after, '1');
+            if (tail.size() % 8 != 6) continue;
+            SCOPED_TRACE(tail);
+            open(byte_bits(0x77) + tail);
+            uint8_t b = 0;
+            ASSERT_TRUE(read_tape_byte(m(), r, b));
+            r.mismatch = false;
+            EXPECT_FALSE(read_tape_byte(m(), r, b));
+            EXPECT_FALSE(r.mismatch);
+            files_close(host_files(), file);
+            file = kNoHandle;
+        }
+    }
 }
 
 TEST_F(ReaderTest, KernalBlockLongerThanAWindowDecodes) {
@@ -145,9 +162,10 @@ TEST_F(ReaderTest, KernalBlockLongerThanAWindowDecodes) {
     EXPECT_EQ(read_all(), expected);
 }
 
-// The decoding rules applied bit by bit to a string of bits: the bytes and
-// the mismatch flag each one arrived with.
-void decode_by_rules(const std::string& bits, std::vector<uint8_t>& bytes, std::vector<bool>& mismatches) {
+// The decoding rules applied bit by bit to a string of bits: the bytes, the
+// mismatch flag each one arrived with, and the flag the search that found
+// no more bytes left.
+bool decode_by_rules(const std::string& bits, std::vector<uint8_t>& bytes, std::vector<bool>& mismatches) {
     size_t p = 0;
     auto skip_to_zero = [&] {
         while (p < bits.size())
@@ -157,7 +175,7 @@ void decode_by_rules(const std::string& bits, std::vector<uint8_t>& bytes, std::
     for (;;) {
         bool mismatch = false;
         for (;;) {
-            if (!skip_to_zero() || bits.size() - p < kMarkerBits.size() - 1) return;
+            if (!skip_to_zero() || bits.size() - p < kMarkerBits.size() - 1) return mismatch;
             size_t i = 1;
             while (i < kMarkerBits.size() && bits[p++] == kMarkerBits[i]) ++i;
             if (i == kMarkerBits.size()) break;
@@ -165,7 +183,7 @@ void decode_by_rules(const std::string& bits, std::vector<uint8_t>& bytes, std::
         }
         unsigned value = 0;
         for (int c = 0; c < 9; ++c) {
-            if (!skip_to_zero() || bits.size() - p < 5) return;
+            if (!skip_to_zero() || bits.size() - p < 5) return mismatch;
             if (c < 8 && bits[p] == '0') value |= 1u << c;  // decision bit 0: data bit 1
             p += 5;
         }
@@ -175,8 +193,9 @@ void decode_by_rules(const std::string& bits, std::vector<uint8_t>& bytes, std::
 }
 
 TEST_F(ReaderTest, DecodesAsTheRulesDoBitByBit) {
-    // Streams of whole bytes, bytes cut short, runs of 1s and noise, cut off
-    // anywhere: markers and cells straddle the data bytes at every offset.
+    // Streams of whole bytes, bytes cut short, runs of 1s, leaders and noise,
+    // cut off anywhere: markers and cells straddle the data bytes at every
+    // offset, and in the long streams the end of the 8000-byte window.
     uint32_t seed = 12345;
     auto next = [&seed](uint32_t n) {
         seed = seed * 1103515245u + 12345u;
@@ -184,11 +203,15 @@ TEST_F(ReaderTest, DecodesAsTheRulesDoBitByBit) {
     };
     for (int stream = 0; stream < 200; ++stream) {
         std::string bits;
-        while (bits.size() < 600) {
-            switch (next(4)) {
+        const size_t length = stream % 2 ? 8 * (kTapeWorkBufferBytes + 64) : 600;
+        while (bits.size() < length) {
+            switch (next(5)) {
             case 0: bits += byte_bits(static_cast<uint8_t>(next(256)), "", static_cast<int>(next(3))); break;
             case 1: bits += byte_bits(static_cast<uint8_t>(next(256))).substr(0, next(100)); break;
             case 2: bits.append(next(20), '1'); break;
+            case 3:
+                for (uint32_t i = next(40); i > 0; --i) bits += "01";  // a leader
+                break;
             default:
                 for (uint32_t i = next(40); i > 0; --i) bits += next(2) ? '1' : '0';
             }
@@ -197,12 +220,13 @@ TEST_F(ReaderTest, DecodesAsTheRulesDoBitByBit) {
         while (bits.size() % 8) bits += next(2) ? '1' : '0';
         std::vector<uint8_t> want;
         std::vector<bool> want_mismatches;
-        decode_by_rules(bits, want, want_mismatches);
+        const bool want_last_mismatch = decode_by_rules(bits, want, want_mismatches);
         if (file != kNoHandle) files_close(host_files(), file);
         open(bits);
         std::vector<bool> mismatches;
-        EXPECT_EQ(read_all(&mismatches), want) << bits;
-        EXPECT_EQ(mismatches, want_mismatches) << bits;
+        EXPECT_EQ(read_all(&mismatches), want) << bits.substr(0, 1000);
+        EXPECT_EQ(mismatches, want_mismatches) << bits.substr(0, 1000);
+        EXPECT_EQ(r.mismatch, want_last_mismatch) << "after the last byte: " << bits.substr(0, 1000);
         uint8_t b;
         EXPECT_FALSE(read_tape_byte(m(), r, b)) << "and stays at the end";
     }
