@@ -97,6 +97,10 @@ inline void copy_machine(Machine& to, const Machine& from) {
     std::memcpy(static_cast<void*>(&to), &from, sizeof(Machine));
 }
 
+// Harness code: no coverage of its own, so that its loop over every byte
+// sent or read feeds neither the comparison hooks nor the features.
+#define FUZZ_HARNESS __attribute__((no_sanitize("coverage")))
+
 // The computer's side of the TIA handshakes, as the KERNAL does them.
 struct Bus {
     Machine& m;
@@ -108,8 +112,8 @@ struct Bus {
     // which then spend their time there. The first bytes of every exchange
     // still take the whole handshake.
     size_t handshaken = SIZE_MAX;
-    void set(uint8_t r, uint8_t v) { tia_write(m, unit, r, v); }
-    uint8_t send(uint8_t code, uint8_t byte) {
+    FUZZ_HARNESS void set(uint8_t r, uint8_t v) { tia_write(m, unit, r, v); }
+    FUZZ_HARNESS uint8_t send(uint8_t code, uint8_t byte) {
         set(kTiaPA, code);
         set(kTiaPA, byte);
         set(kTiaPC, 0x00);
@@ -118,7 +122,7 @@ struct Bus {
         set(kTiaPC, 0x40);
         return s;
     }
-    uint8_t receive(uint8_t& status) {
+    FUZZ_HARNESS uint8_t receive(uint8_t& status) {
         set(kTiaPA, 0x84);
         set(kTiaDDRA, 0x00);
         set(kTiaPC, 0x00);
@@ -134,7 +138,7 @@ struct Bus {
     // A byte requested of a talking drive without the handshake: the
     // request code in PA and the status bits cleared, as the computer's
     // write of the code leaves them, then the drive's step.
-    uint8_t take(uint8_t& status) {
+    FUZZ_HARNESS uint8_t take(uint8_t& status) {
         uint8_t* r = m.drives[unit].tia.reg;
         r[kTiaPA] = 0x84;
         r[kTiaPB] &= static_cast<uint8_t>(~kTiaStatusMask);
@@ -142,14 +146,14 @@ struct Bus {
         status = r[kTiaPB] & kTiaStatusMask;
         return r[kTiaPA];
     }
-    void init() {
+    FUZZ_HARNESS void init() {
         set(kTiaDDRA, 0xFF);
         set(kTiaDDRC, 0x40);
         set(kTiaPA, 0);
         set(kTiaPC, 0x40);
     }
     // A data byte to a listening drive, handshaken or handed over directly.
-    void put(size_t index, char c) {
+    FUZZ_HARNESS void put(size_t index, char c) {
         DriveUnit& d = m.drives[unit];
         const uint8_t byte = static_cast<uint8_t>(c);
         if (index < handshaken) send(0x83, byte);
@@ -157,18 +161,18 @@ struct Bus {
         else if (d.bus_state == BUS_LISTEN_DATA) write_channel_byte(m, unit, byte);
         else send(0x83, byte);  // whatever the port makes of it
     }
-    void open(uint8_t sa, const std::string& name) {
+    FUZZ_HARNESS void open(uint8_t sa, const std::string& name) {
         send(0x81, 0x20);
         send(0x82, static_cast<uint8_t>(0xF0 | sa));
         for (size_t i = 0; i < name.size(); ++i) put(i, name[i]);
         send(0x81, 0x3F);
     }
-    void close(uint8_t sa) {
+    FUZZ_HARNESS void close(uint8_t sa) {
         send(0x81, 0x20);
         send(0x82, static_cast<uint8_t>(0xE0 | sa));
         send(0x81, 0x3F);
     }
-    void write(uint8_t sa, const std::string& bytes) {
+    FUZZ_HARNESS void write(uint8_t sa, const std::string& bytes) {
         send(0x81, 0x20);
         send(0x82, static_cast<uint8_t>(0x60 | sa));
         for (size_t i = 0; i < bytes.size(); ++i) put(i, bytes[i]);
@@ -177,7 +181,7 @@ struct Bus {
     // Reads until the drive reports the end or an error, or `limit` bytes;
     // the bytes go to `out` when given. A drive that did not take the TALK
     // (no channel free) has nothing to send: the KERNAL would time out.
-    size_t read(uint8_t sa, size_t limit, std::string* out = nullptr) {
+    FUZZ_HARNESS size_t read(uint8_t sa, size_t limit, std::string* out = nullptr) {
         send(0x81, 0x40);
         send(0x82, static_cast<uint8_t>(0x60 | sa));
         size_t n = 0;
@@ -191,14 +195,14 @@ struct Bus {
         send(0x81, 0x5F);
         return n;
     }
-    void load(const std::string& name, size_t limit) {
+    FUZZ_HARNESS void load(const std::string& name, size_t limit) {
         open(0, name);
         read(0, limit);
         close(0);
     }
-    void command(const std::string& text) { write(15, text + "\r"); }
+    FUZZ_HARNESS void command(const std::string& text) { write(15, text + "\r"); }
     // The status line: its number.
-    int status() {
+    FUZZ_HARNESS int status() {
         std::string line;
         read(15, 64, &line);
         if (line.size() < 2 || line[0] < '0' || line[0] > '9' || line[1] < '0' || line[1] > '9') return -1;
