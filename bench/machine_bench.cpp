@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -242,19 +243,25 @@ int main(int argc, char** argv) {
     const uint32_t frames = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 1500;
     const std::string only = argc > 2 ? argv[2] : "";
     const bool all = only.empty();
+    // Only the rigs a run measures are set up (a profile then shows that
+    // workload alone).
+    const bool want_bench = all || only == "bench";
+    const bool want_basic = all || only == "basic";
+    const bool want_raster = all || only == "raster";
     HeadlessHost quiet;
-    Rig off_rig(quiet, kSoundModeNone, false);
-    RenderingHost rendering;
-    Rig ted_rig(rendering, kSoundModeTed, true);
-    RenderingHost basic_host;
-    Rig basic_rig(basic_host, kSoundModeTed, false, Workload::basic);
-    RenderingHost raster_host;
-    Rig raster_rig(raster_host, kSoundModeTed, false, Workload::raster);
-    if (!off_rig.ran() || !ted_rig.ran() || !raster_rig.ran()) {
+    RenderingHost rendering, basic_host, raster_host;
+    std::optional<Rig> off_rig, ted_rig, basic_rig, raster_rig;
+    if (want_bench) {
+        off_rig.emplace(quiet, kSoundModeNone, false);
+        ted_rig.emplace(rendering, kSoundModeTed, true);
+    }
+    if (want_basic) basic_rig.emplace(basic_host, kSoundModeTed, false, Workload::basic);
+    if (want_raster) raster_rig.emplace(raster_host, kSoundModeTed, false, Workload::raster);
+    if ((off_rig && !off_rig->ran()) || (ted_rig && !ted_rig->ran()) || (raster_rig && !raster_rig->ran())) {
         std::fprintf(stderr, "machine_bench: the workload's interrupts did not run\n");
         return 1;
     }
-    if (!basic_rig.ran()) {
+    if (basic_rig && !basic_rig->ran()) {
         std::fprintf(stderr, "machine_bench: the BASIC program does not run\n");
         return 1;
     }
@@ -263,12 +270,12 @@ int main(int argc, char** argv) {
     // a neighbour's load only ever slows a run down, and all see it alike.
     double off = 0, ted = 0, basic = 0, raster = 0, limit = 0;
     for (int i = 0; i < 8; ++i) {
-        if (all || only == "bench") {
-            off = std::max(off, measure_frames(*off_rig.m, quiet, frames));
-            ted = std::max(ted, measure_frames(*ted_rig.m, rendering, frames));
+        if (want_bench) {
+            off = std::max(off, measure_frames(*off_rig->m, quiet, frames));
+            ted = std::max(ted, measure_frames(*ted_rig->m, rendering, frames));
         }
-        if (all || only == "basic") basic = std::max(basic, measure_frames(*basic_rig.m, basic_host, frames));
-        if (all || only == "raster") raster = std::max(raster, measure_frames(*raster_rig.m, raster_host, frames));
+        if (want_basic) basic = std::max(basic, measure_frames(*basic_rig->m, basic_host, frames));
+        if (want_raster) raster = std::max(raster, measure_frames(*raster_rig->m, raster_host, frames));
         if (all || only == "limit") limit = std::max(limit, limit_loop::measure(*bare, frames));
     }
     const double second = kMachineSlotsPerSecond;

@@ -1,19 +1,61 @@
 #include "core/loop.h"
 
+#include <cstddef>
+#include <utility>
+
 #include "core/machine.h"
 #include "cpu/machine_bus.h"
 #include "ted/slot_engine.h"
 
 namespace {
 
-// The CPU part of a slot in a group, for an allowance of 1 or 2 cycles.
+// A run of slots of one allowance (Mode 1 or 2 cycles each) as a chain of
+// CPU cycles: each step jumps to the next one through a dispatch of its own,
+// so that the host's branch predictor learns each step's successors apart
+// instead of guessing every step from one shared call. Between two slots the
+// slot counter and HPOS advance; a slot that set group_break ends the run.
+// Returns the cycles left unrun (0 when the run completed).
+template <int Mode>
+struct SlotChain {
+    using Fn = unsigned (*)(Machine&, unsigned);
+
+    template <cpu::Act A, cpu::Op O>
+    [[gnu::flatten]] static unsigned step(Machine& m, unsigned cycles_left) {
+        cpu::run_step<Machine, A, O>(m);
+        --cycles_left;
+        if (Mode == 2 && (cycles_left & 1)) return kFns[m.cpu.next_step](m, cycles_left);  // the slot's second cycle
+        if (cycles_left == 0 || m.ted.group_break) [[unlikely]]
+            return cycles_left;
+        ++m.cycle_count;
+        ++m.ted.HPOS;
+        return kFns[m.cpu.next_step](m, cycles_left);
+    }
+
+    template <std::size_t... I>
+    static constexpr std::array<Fn, cpu::kStepCount> make(std::index_sequence<I...>) {
+        return {{&step<cpu::kStepList.keys[I].act, cpu::kStepList.keys[I].op>...}};
+    }
+    static constexpr std::array<Fn, cpu::kStepCount> kFns = make(std::make_index_sequence<cpu::kStepCount>{});
+};
+
+// The CPU part of the slots in a group, for an allowance of 1 or 2 cycles.
 struct CpuCycles {
+    // One slot's cycles.
     template <int Mode>
     [[gnu::always_inline]] static void run(Machine& m) {
         if constexpr (Mode == 2)
             cpu::kStepPairFns<Machine>[m.cpu.next_step](m);
         else
             cpu::run_next_step(m);
+    }
+    // Up to `count` slots from `hpos`, each counted and its HPOS set before
+    // its cycles run; returns the slots run.
+    template <int Mode>
+    [[gnu::always_inline]] static unsigned run_slots(Machine& m, unsigned hpos, unsigned count) {
+        ++m.cycle_count;
+        m.ted.HPOS = static_cast<uint16_t>(hpos + 1);
+        const unsigned left = SlotChain<Mode>::kFns[m.cpu.next_step](m, Mode * count);
+        return count - left / Mode;
     }
 };
 

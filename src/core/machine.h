@@ -69,6 +69,14 @@ struct Machine {
     RunControl run;
 };
 
+// Asks the main loop to leave the slot path (reset, a front end, the quit
+// box, exit). A slot group in progress ends after its current slot, so a
+// request made inside a CPU cycle is seen at once.
+inline void request_loop_continuation(Machine& m, LoopContinuation c) {
+    m.loop_continuation = c;
+    m.ted.group_break = true;
+}
+
 // Warp by the hot key, or by the tape rule: the datasette's motor turns
 // (port bit 3 low with PLAY or RECORD down), recording included.
 bool warp_active(const Machine& m);

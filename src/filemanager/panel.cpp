@@ -495,7 +495,7 @@ void run_file_manager(Machine& m, Host& host) {
 // next port read starts the tape. A front end stepping the machine (the
 // Monitor's run commands) gets no request: the tape turns without a cassette.
 bool file_panel_request_tape_image(Machine& m) {
-    if (!m.frontend_active && !m.file_manager.modal) m.loop_continuation = LoopContinuation::request_tape_image;
+    if (!m.frontend_active && !m.file_manager.modal) request_loop_continuation(m, LoopContinuation::request_tape_image);
     return false;
 }
 

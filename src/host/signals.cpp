@@ -39,6 +39,6 @@ bool signals_request_exit(Machine& m) {
     const int sig = g_pending;
     if (!sig) return false;
     if (sig == SIGINT) m.aborted = true;
-    m.loop_continuation = LoopContinuation::exit_emulator;
+    request_loop_continuation(m, LoopContinuation::exit_emulator);
     return true;
 }

@@ -49,7 +49,7 @@ bool shift_held(const Machine& m) {
 // motor on.
 void open_file_manager(Machine& m) {
     bool tape_running = m.keyboard.play && !(m.mem.port_latch & kPortMotorOff);
-    if (!tape_running) m.loop_continuation = LoopContinuation::enter_file_manager;
+    if (!tape_running) request_loop_continuation(m, LoopContinuation::enter_file_manager);
 }
 
 void act(Machine& m, Host& host, const HotKey& key, bool shift) {
@@ -58,15 +58,15 @@ void act(Machine& m, Host& host, const HotKey& key, bool shift) {
         next_sound_mode(m, host);
         break;
     case HotAction::monitor:
-        m.loop_continuation = LoopContinuation::enter_monitor;
+        request_loop_continuation(m, LoopContinuation::enter_monitor);
         break;
     case HotAction::exit:
-        m.loop_continuation = LoopContinuation::exit_emulator;
+        request_loop_continuation(m, LoopContinuation::exit_emulator);
         break;
     case HotAction::reset:
         // With Shift the reset comes from the KERNAL even when RAM was selected.
         if (shift) set_rom_visible(m, true);
-        m.loop_continuation = LoopContinuation::reset_machine;
+        request_loop_continuation(m, LoopContinuation::reset_machine);
         break;
     case HotAction::file_manager:
         open_file_manager(m);
@@ -100,7 +100,7 @@ void frame_end_poll(Machine& m, Host& host) {
     // The quit box, asked for by SysRq or the right button, waits for an
     // instruction boundary like the front ends.
     if (m.run.quit_request != kQuitNone && !m.run.quit_box_open && !m.frontend_active) {
-        m.loop_continuation = LoopContinuation::ask_exit;
+        request_loop_continuation(m, LoopContinuation::ask_exit);
         return;
     }
     if (m.run.pause_key) {
@@ -112,7 +112,7 @@ void frame_end_poll(Machine& m, Host& host) {
         if (buttons & kMouseLeft) open_file_manager(m);
         if (buttons & kMouseRight) {
             m.run.quit_request = kQuitAsk;
-            m.loop_continuation = LoopContinuation::ask_exit;
+            request_loop_continuation(m, LoopContinuation::ask_exit);
         }
         if (buttons & (kMouseLeft | kMouseRight)) return;
     }

@@ -296,8 +296,8 @@ inline void count_timers(Machine& m) {
 // (pacing, output kind, bounds, event, allowance) is decided once, and the
 // timers and the budget are counted down when the group ends. A group is
 // cut short so that no timer reaches 0 and the budget lasts; a TED register
-// write (group_break) or a new loop_continuation ends it after the slot it
-// happens in, so that the next slot decides afresh. The pixels, the CPU's
+// write, a bank change or a loop continuation request (all set group_break)
+// ends it after the slot it happens in, so that the next slot decides afresh. The pixels, the CPU's
 // cycles and their order within each slot are those of run_slot.
 
 // kGroupEnd[h]: the HPOS after the group that contains h; 0 outside groups.
@@ -388,6 +388,8 @@ template <class CpuCycles, int Mode, GroupPixels Pixels, class Render = TableRen
     TedChip& t = m.ted;
     const Render renderer(m);
     uint8_t* const full = Pixels == GroupPixels::full_border ? full_line(m, t.BEAMY) : nullptr;
+    // Only a front end's entry parks the frame, never a CPU cycle.
+    uint8_t* const out = m.display.parked ? m.display.offscreen : m.display.frame;
     GroupScope scope(m);
     for (const unsigned end = hpos + count; hpos != end; ++hpos) {
         ++m.cycle_count;
@@ -406,29 +408,125 @@ template <class CpuCycles, int Mode, GroupPixels Pixels, class Render = TableRen
                 if constexpr (Pixels == GroupPixels::text)
                     if (!(window >> hpos & 1)) store8(beam, t.border_word);
             }
-            uint8_t* dst = m.display.parked ? m.display.offscreen : m.display.frame;
-            std::memcpy(dst + t.BEAM_ADDR, beam, 8);
+            std::memcpy(out + t.BEAM_ADDR, beam, 8);
             t.BEAM_ADDR += 8;
             t.VD_PTR_BEAM = static_cast<uint16_t>(t.VD_PTR_BEAM + 8);
         }
         t.HPOS = static_cast<uint16_t>(hpos + 1);
         if constexpr (Mode != 0) {
             CpuCycles::template run<Mode>(m);
-            if (t.group_break || m.loop_continuation != LoopContinuation::run_slot) [[unlikely]]
-                break;
+            // request_loop_continuation sets group_break as well
+            if (t.group_break) [[unlikely]] break;
         }
     }
+}
+
+// A group whose pixels read nothing the CPU can change (the border, or
+// patterns from ROM) runs in three passes: the cells are drawn first from the
+// state at its start, then the CPU runs its slots as one chain
+// (CpuCycles::run_slots), then the output of the slots that ran is put in
+// place, however the group ended (a LoopJump included). The result is that
+// of the slot-by-slot order: every pixel of a slot comes before its CPU
+// cycles, whatever a CPU cycle changes in the TED ends the group after its
+// slot, and no CPU cycle reads the line buffer, the frame or the pointers
+// into them (no register write moves those pointers either). The colours
+// and the window are taken at the start for the same reason.
+constexpr unsigned kMaxGroupSlots = 0x25;
+
+template <GroupPixels Pixels>
+struct GroupOutput {
+    Machine& m;
+    unsigned hpos;
+    uint32_t start;           // cycle_count at the group's start
+    uint64_t border;
+    uint64_t window;
+    uint8_t* out;
+    uint8_t* full;
+    const uint64_t* cells;
+    ~GroupOutput() {
+        TedChip& t = m.ted;
+        const unsigned ran = m.cycle_count - start;
+        if constexpr (Pixels == GroupPixels::full_border) {
+            for (unsigned i = 0; i < ran; ++i) store8(full + 8 * kSlotInfo[hpos + i].full_cell, border);
+        } else if constexpr (Pixels != GroupPixels::none) {
+            uint16_t beam = t.VD_PTR_BEAM, fill = t.VD_PTR_FILL;
+            uint32_t addr = t.BEAM_ADDR;
+            for (unsigned i = 0; i < ran; ++i) {
+                if constexpr (Pixels == GroupPixels::border) {
+                    store8(t.LINEBUF + beam, border);
+                } else {
+                    store8(t.LINEBUF + fill, cells[i]);
+                    fill = static_cast<uint16_t>(fill + 8);
+                    if constexpr (Pixels == GroupPixels::text)
+                        if (!(window >> (hpos + i) & 1)) store8(t.LINEBUF + beam, border);
+                }
+                std::memcpy(out + addr, t.LINEBUF + beam, 8);
+                addr += 8;
+                beam = static_cast<uint16_t>(beam + 8);
+            }
+            t.VD_PTR_BEAM = beam;
+            t.BEAM_ADDR = addr;
+            if constexpr (Pixels == GroupPixels::text || Pixels == GroupPixels::text_in_window) {
+                t.VD_PTR_FILL = fill;
+                t.CP_CURREN = static_cast<uint16_t>(t.CP_CURREN + ran);
+            }
+        }
+    }
+};
+
+template <class CpuCycles, int Mode, GroupPixels Pixels, class Render = TableRenderer>
+[[gnu::always_inline]] inline void run_group_batched(Machine& m, unsigned hpos, unsigned count, uint64_t window) {
+    TedChip& t = m.ted;
+    constexpr bool text = Pixels == GroupPixels::text || Pixels == GroupPixels::text_in_window;
+    uint64_t cells[text ? kMaxGroupSlots : 1];
+    if constexpr (text) {
+        // Renderers read CP_CURREN and the line buffer at VD_PTR_FILL (which
+        // no earlier cell of the group has written yet): both advance per
+        // cell as they would, and are put back for the output pass.
+        const Render renderer(m);
+        const uint16_t cp = t.CP_CURREN, fill = t.VD_PTR_FILL;
+        for (unsigned i = 0; i < count; ++i) {
+            const uint16_t index = static_cast<uint16_t>(t.CP_CURREN - t.CHARPOS);
+            cells[i] = renderer(m, t.CHAR_ROW[index], t.ATTR_ROW[index]);
+            ++t.CP_CURREN;
+            t.VD_PTR_FILL = static_cast<uint16_t>(t.VD_PTR_FILL + 8);
+        }
+        t.CP_CURREN = cp;
+        t.VD_PTR_FILL = fill;
+    }
+    GroupOutput<Pixels> output{m,
+                               hpos,
+                               m.cycle_count,
+                               t.border_word,
+                               window,
+                               m.display.parked ? m.display.offscreen : m.display.frame,
+                               Pixels == GroupPixels::full_border ? full_line(m, t.BEAMY) : nullptr,
+                               cells};
+    GroupScope scope(m);
+    CpuCycles::template run_slots<Mode>(m, hpos, count);
+}
+
+// Whether a group's pixels can be drawn ahead of its CPU cycles: they read
+// no RAM.
+template <GroupPixels Pixels>
+inline bool drawn_ahead(const Machine& m) {
+    if constexpr (Pixels == GroupPixels::text || Pixels == GroupPixels::text_in_window)
+        return m.ted.FETCH_SOURCE != kFetchRam;
+    return true;
 }
 
 template <class CpuCycles, GroupPixels Pixels, class Render = TableRenderer>
 [[gnu::always_inline]] inline void run_group_mode(Machine& m, unsigned hpos, unsigned count, int8_t mode,
                                                   uint64_t window = 0) {
-    if (mode == 2)
-        run_group_slots<CpuCycles, 2, Pixels, Render>(m, hpos, count, window);
-    else if (mode == 1)
-        run_group_slots<CpuCycles, 1, Pixels, Render>(m, hpos, count, window);
-    else
+    if (mode == 0)
         run_group_slots<CpuCycles, 0, Pixels, Render>(m, hpos, count, window);
+    else if (!drawn_ahead<Pixels>(m))
+        mode == 2 ? run_group_slots<CpuCycles, 2, Pixels, Render>(m, hpos, count, window)
+                  : run_group_slots<CpuCycles, 1, Pixels, Render>(m, hpos, count, window);
+    else if (mode == 2)
+        run_group_batched<CpuCycles, 2, Pixels, Render>(m, hpos, count, window);
+    else
+        run_group_batched<CpuCycles, 1, Pixels, Render>(m, hpos, count, window);
 }
 
 template <class CpuCycles, GroupPixels Pixels>

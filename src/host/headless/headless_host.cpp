@@ -49,7 +49,7 @@ void HeadlessHost::frame_end(Machine& m) {
     for (const auto& action : every_frame_) action(m);
     leds_ = keyboard_leds(m);
     if (frame_limit_ != 0 && frames_ >= frame_limit_)
-        m.loop_continuation = LoopContinuation::exit_emulator;
+        request_loop_continuation(m, LoopContinuation::exit_emulator);
 }
 
 void HeadlessHost::idle(Machine& m) {

@@ -252,14 +252,14 @@ void SdlHost::frame_end(Machine& m) {
     pump_events(m);
     // Closing the window leaves the emulator as F10 does (and a signal, which
     // the frame end looks at next).
-    if (quit_) m.loop_continuation = LoopContinuation::exit_emulator;
+    if (quit_) request_loop_continuation(m, LoopContinuation::exit_emulator);
     take_drops(m);
 }
 
 void SdlHost::pause_wait(Machine& m) {
     pump_events(m);
     if (signals_request_exit(m)) return;
-    if (quit_) m.loop_continuation = LoopContinuation::exit_emulator;
+    if (quit_) request_loop_continuation(m, LoopContinuation::exit_emulator);
     take_drops(m);
     // No tick runs: the budget stays, tick_count stays, the sound device
     // runs dry and fades out; the clock starts afresh afterwards.

@@ -238,7 +238,7 @@ void WebHost::frame_end(Machine& m) {
         last_yield_ms_ = emscripten_get_now();
     }
     pump_events(m);
-    if (quit_) m.loop_continuation = LoopContinuation::exit_emulator;
+    if (quit_) request_loop_continuation(m, LoopContinuation::exit_emulator);
     take_drops(m);
 }
 
