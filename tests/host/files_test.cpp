@@ -561,6 +561,24 @@ TEST_F(HostFilesTest, SpecialFilesAreInvisibleAndNeverBlock) {
     EXPECT_EQ(dos_content("LINK.PRG"), "real.prg");
 }
 
+// Listings that read the same names still see what became of them: a file
+// replaced by a directory of its name, and a link whose target changes kind.
+TEST_F(HostFilesTest, AListingSeesAnEntryThatChangedKind) {
+    make_file("thing");
+    make_file("target");
+    fs::create_symlink(root / "target", root / "link");
+    EXPECT_EQ(dos_content("THING"), "thing");
+    fs::remove(root / "thing");
+    fs::create_directory(root / "thing");
+    fs::remove(root / "target");
+    fs::create_directory(root / "target");
+    const std::vector<HostDirEntry> found = find_all("*", kAttrDirectory);
+    ASSERT_EQ(found.size(), 5u);  // ".", "..", LINK, TARGET, THING
+    for (const HostDirEntry& e : found) EXPECT_TRUE(e.attributes & kAttrDirectory) << e.name;
+    EXPECT_EQ(dos_content("THING"), "<none>");
+    EXPECT_TRUE(files_change_directory(hf, "LINK"));
+}
+
 // A file written under a temporary name: invisible to searches, opens and
 // the alias numbering until it is committed, then under its final name only.
 TEST_F(HostFilesTest, TemporaryFilesShowOnlyOnceCommitted) {
