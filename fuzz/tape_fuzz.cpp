@@ -16,6 +16,12 @@
 
 namespace {
 
+// Port reads per motor run: with up to 4096 ticks between them a run moves
+// the tape through whole blocks, and past the 32-bit wrap of the tick count
+// when it starts near it. Recording with pauses closes a block at nearly
+// every read, each with its file writes, so more reads mostly repeat that.
+constexpr int kReadsPerRun = 300;
+
 void port_write(Machine& m, uint8_t value) { write_byte(m, 0x0001, value); }
 
 // Runs the motor once: reads every `step` ticks, toggling the write line
@@ -57,13 +63,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     m.keyboard.play = true;
     m.keyboard.record = (mode & 1) != 0;
     const uint32_t toggle_every = (mode >> 1) & 7;
-    motor_run(m, step, toggle_every, 1000);
+    motor_run(m, step, toggle_every, kReadsPerRun);
     if (mode & 0x10) restart_statistics(m);
-    motor_run(m, step, toggle_every, 1000);
+    motor_run(m, step, toggle_every, kReadsPerRun);
     if (mode & 0x20) {
         // A reset in the middle of a run.
         port_write(m, static_cast<uint8_t>(m.mem.port_latch & ~kPortMotorOff));
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < kReadsPerRun / 2; ++i) {
             m.cycle_count += step;
             read_byte(m, 0x0001);
             if (toggle_every) port_write(m, static_cast<uint8_t>(m.mem.port_latch ^ kPortWriteLine));
@@ -71,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tape_stop(m);
     }
 
-    // The image browser's walk: every block decoded from data index 5.
+    // The image browser's walk: every block decoded from data index 5, each
+    // found from the one before it by its link.
     if (tape_image_attached(m)) {
         const int file = m.tape.image.file;
         CtfHeader h;
@@ -80,14 +87,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ctf_read_header(file, h)) {
             uint32_t blocks = h.stored_count ? h.stored_count - 1u : 0;
             if (blocks > 8) blocks = 8;
+            uint32_t offset = kCtfHeaderBytes;
             for (uint32_t b = 1; b <= blocks; ++b) {
                 TapeReader r;
                 uint8_t unit = 0;
-                if (!tape_reader_open_block(r, file, ctf_block_offset(file, file_size, b), file_size, 5, &unit))
-                    break;
+                if (!tape_reader_open_block(r, file, offset, file_size, 5, &unit)) break;
                 uint8_t byte;
                 for (int n = 0; n < 512 && read_tape_byte(m, r, byte); ++n) {
                 }
+                CtfBlockRecord record;
+                if (!ctf_read_block_record(file, offset, record) || record.next_offset < offset + kCtfBlockRecordBytes ||
+                    record.next_offset >= file_size)
+                    break;
+                offset = record.next_offset;
             }
         }
     }
