@@ -4,7 +4,9 @@
 // see arbitrary text. Runs are bounded: the machine runs a few thousand slots
 // per input at most (then the host asks it to stop, which reaches the run
 // loops as at F10), and the files of L and W live in a scratch directory
-// (the input can name no other: path separators are typed as '_').
+// (the input can name no other: path separators are typed as '_'). The
+// processor, the TED and the sound carry no coverage here (see the fuzz
+// section of CMakeLists.txt): the features come from the Monitor.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>

@@ -1,7 +1,9 @@
 // Fuzzes the C2F restore: arbitrary bytes restored into a booted machine,
-// which then runs on for a while. A refused file must leave the machine
-// unchanged; an accepted one must leave it at an instruction boundary with
-// counters that the TED can run from.
+// which then runs on for nine raster lines. A refused file must leave the
+// machine unchanged; an accepted one must leave it at an instruction boundary
+// with counters that the TED can run from. The processor, the TED and the
+// sound carry no coverage here (see the fuzz section of CMakeLists.txt): the
+// features come from the restore.
 //
 // Input: the file image itself. Inputs shorter than a snapshot are padded
 // from a real one (so that the state block and the registers get explored),
@@ -36,9 +38,14 @@ struct Booted {
     }
 };
 
+// Nine raster lines after the restore: the rest of the restored line and
+// its end, then eight whole lines, one of which is a bad line when the
+// display is on inside its rows. Longer runs only repeat the same lines.
+constexpr int kSlotsAfterRestore = 9 * kSlotsPerLine;
+
 void run_after_restore(Machine& m, HeadlessHost& host) {
     try {
-        for (int i = 0; i < 1500; ++i) {
+        for (int i = 0; i < kSlotsAfterRestore; ++i) {
             ted_slot(m, host);
             run_cpu_slice(m);
         }
@@ -69,8 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const Booted booted;
     try_image(booted, data, size);
     if (size < kSnapshotBytes) {
-        std::vector<uint8_t> padded = booted.image;
+        static std::vector<uint8_t> padded(kSnapshotBytes);
         std::memcpy(padded.data(), data, size);
+        std::memcpy(padded.data() + size, booted.image.data() + size, kSnapshotBytes - size);
         try_image(booted, padded.data(), padded.size());
     }
     return 0;
