@@ -59,10 +59,29 @@ struct CpuCycles {
     }
 };
 
+// The slots from HPOS H to Last, which hold the line events, one after the
+// other with what each slot does resolved when compiled, and each slot's CPU
+// cycles dispatched from a call of its own. Leaves the stretch, as the loop
+// would, after a slot that moved HPOS elsewhere, asked for a loop
+// continuation or completed the run.
+template <unsigned H, unsigned Last, class Done>
+[[gnu::always_inline]] inline void run_stretch(Machine& m, Host& host, Done& done) {
+    m.cpu.slot_mode = ted_slot_engine::run_slot_at<H>(m, host);
+    cpu::cpu_run_slice(m);
+    if constexpr (H < Last) {
+        if (m.ted.HPOS != H + 1 || m.loop_continuation != LoopContinuation::run_slot || done()) return;
+        run_stretch<H + 1, Last>(m, host, done);
+    }
+}
+
 template <class Done>
 [[gnu::always_inline]] inline void run_until(Machine& m, Host& host, Done done) {
     do {
-        if (!ted_slot_engine::run_group<CpuCycles>(m)) {
+        if (m.ted.HPOS == 0x25) {
+            run_stretch<0x25, 0x2A>(m, host, done);
+        } else if (m.ted.HPOS == 0x31) {
+            run_stretch<0x31, 0x38>(m, host, done);
+        } else if (!ted_slot_engine::run_group<CpuCycles>(m)) {
             // one slot the generic way; an allowance of 0 runs no CPU cycle
             m.cpu.slot_mode = ted_slot_engine::run_slot(m, host);
             cpu::cpu_run_slice(m);

@@ -289,6 +289,25 @@ inline void count_timers(Machine& m) {
     return kClockSlotTable[t.slot_row][hpos];
 }
 
+// run_slot for a slot whose HPOS is known where it is called: the slot's
+// table entry, and so its output kind and event, are resolved when compiled.
+template <unsigned H>
+[[gnu::always_inline]] inline int8_t run_slot_at(Machine& m, Host& host) {
+    if (m.slot_budget == 0) [[unlikely]] wait_for_budget(m, host);
+    --m.slot_budget;
+    ++m.cycle_count;
+
+    TedChip& t = m.ted;
+    constexpr SlotInfo info = kSlotInfo[H];
+    if constexpr (info.output) pixel_stage(m, H);
+    else if constexpr (info.full_cell != kNoFullCell) t.side_border[info.full_cell & 7] = static_cast<uint8_t>(t.border_word);
+    if constexpr (info.event != kEventNone) line_event(m, host, info.event);
+    count_timers(m);
+
+    t.HPOS = info.next_hpos;
+    return kClockSlotTable[t.slot_row][H];
+}
+
 // ---- Slot groups --------------------------------------------------------
 // HPOS 0-$24 (text cells) and $2B-$30 (no output) hold no line event, and
 // every row of the ClockSlotTable grants one allowance throughout each. The
