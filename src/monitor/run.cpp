@@ -67,11 +67,12 @@ bool in_stop_list(const MonitorState& ms, uint16_t addr) {
 }
 
 // Runs until F9 or until the CPU reaches an address of stop_list at an
-// instruction boundary; the instruction at the start always runs first.
-void run_until_stop(Machine& m, Host& host) {
+// instruction boundary; the instruction at the start always runs first. With
+// `break_stops` a Ctrl-Break press stops it too.
+void run_until_stop(Machine& m, Host& host, bool break_stops = false) {
     run_loop(m, host, [&](bool ran) {
         if (!ran || !at_boundary(m)) return false;
-        return poll_hot_keys(m) || in_stop_list(m.monitor, m.cpu.PC);
+        return poll_hot_keys(m) || in_stop_list(m.monitor, m.cpu.PC) || (break_stops && m.keyboard.break_count);
     });
 }
 
@@ -202,7 +203,10 @@ void cmd_proceed(Machine& m, Host& host) {
 
 // T [=address][,count]: trace whole instructions on the text screen.
 // Interrupts are hidden: their sequence, handler and return run without being
-// counted. Stalled slots count nothing.
+// counted. Stalled slots count nothing. Ctrl-Break ends the trace at the next
+// instruction boundary, in a hidden handler too: a count of up to 65536 takes
+// a while, and an interrupt that its handler never acknowledges is taken
+// again at every return, so the trace would never get past it.
 void cmd_trace(Machine& m, Host& host) {
     MonitorState& ms = m.monitor;
     uint32_t count;
@@ -213,11 +217,11 @@ void cmd_trace(Machine& m, Host& host) {
         if (m.cpu.next_step == kStepIrqFirst) {
             ms.stop_count = 1;
             ms.stop_list[0] = m.cpu.PC;  // where the interrupted program goes on
-            run_until_stop(m, host);
-            return false;
+            run_until_stop(m, host, true);
+            return m.keyboard.break_count != 0;
         }
         if (!ran || !at_boundary(m)) return false;
-        return --count == 0;
+        return --count == 0 || m.keyboard.break_count != 0;
     });
     m.frontend_active = true;
     // Hot keys seen by the frame-end poll meanwhile are not acted on.

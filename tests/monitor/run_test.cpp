@@ -35,6 +35,43 @@ TEST_F(MonitorTest, TraceHidesAnInterruptAndCountsItsCycles) {
     EXPECT_TRUE(cpu_at_boundary(m.cpu));
 }
 
+// A loop of JMPs, traced for 65536 instructions (3 cycles each), with and
+// without an interrupt whose handler never acknowledges it: every return
+// takes it again, so without Ctrl-Break the count never runs out. Ctrl-Break
+// is pressed at every frame end; after 50 of them the host asks to leave the
+// emulator, which a hidden interrupt's run obeys.
+class TraceBreakTest : public MonitorTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TraceBreakTest, CtrlBreakEndsTheTraceAtAnInstructionBoundary) {
+    int frame_ends = 0;
+    host.every_frame([&frame_ends](Machine& mm) {
+        keyboard_ctrl_break(mm);
+        if (++frame_ends > 50) mm.loop_continuation = LoopContinuation::exit_emulator;
+    });
+    set_rom_visible(m, false);
+    poke(0xFFFE, {0x00, 0x30});
+    poke(0x3000, {0x40});              // RTI, no acknowledge
+    poke(0x2000, {0x4C, 0x00, 0x20});  // JMP $2000
+    m.cpu.P = 0x24;  // I set
+    if (GetParam()) {
+        m.cpu.P = 0x20;
+        write_byte(m, 0xFF0A, kIrqRaster);
+        raise_irq(m, kIrqRaster);
+    }
+    run("T0\nR\n");
+    std::vector<std::string> out = output_of("T0");
+    ASSERT_GE(out.size(), 1u) << screen();
+    ASSERT_FALSE(out[0].empty()) << screen();
+    EXPECT_LT(std::stoul(out[0], nullptr, 16), 65536u * 3) << out[0];
+    EXPECT_LE(frame_ends, 2) << "stopped at the first frame end";
+    ASSERT_GE(output_of("R").size(), 1u) << "the Monitor took the next command";
+    // In the loop, or in the handler that the interrupt keeps entering.
+    EXPECT_TRUE(m.cpu.PC == 0x2000 || (GetParam() && m.cpu.PC == 0x3000)) << std::hex << m.cpu.PC;
+    EXPECT_TRUE(cpu_at_boundary(m.cpu));
+}
+
+INSTANTIATE_TEST_SUITE_P(LongCountAndStuckInterrupt, TraceBreakTest, ::testing::Bool());
+
 TEST_F(MonitorTest, TraceCountsWholeInstructionsAcrossBadLines) {
     for (int i = 0; i < 3000; i += 3) poke(static_cast<uint16_t>(0x2000 + i), {0xAD, 0x34, 0x12});
     uint16_t pc = m.cpu.PC;
