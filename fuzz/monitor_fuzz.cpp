@@ -2,8 +2,9 @@
 // Monitor byte by byte (CR ends a line), so normalisation, parameters,
 // numbers, ranges, the assembler, the file commands and the run commands all
 // see arbitrary text. Runs are bounded: the machine runs a few thousand slots
-// per input at most (then the host asks it to stop, which reaches the run
-// loops as at F10), and the files of L and W live in a scratch directory
+// per input (then the host asks it to stop, which reaches the run loops of G,
+// GL, O and P as at F10; twice that ends the input, for T and Y, which do not
+// look), and the files of L and W live in a scratch directory
 // (the input can name no other: path separators are typed as '_'). The
 // processor, the TED and the sound carry no coverage here (see the fuzz
 // section of CMakeLists.txt): the features come from the Monitor.
@@ -35,6 +36,9 @@ public:
     void wait_for_budget(Machine& m) override {
         timer_tick(m, *this);
         if (++waits >= kWaitsPerInput) m.loop_continuation = LoopContinuation::exit_emulator;
+        // T and Y do not look at the loop continuation, and their counts
+        // go up to 65536: a run well past the budget ends the input there.
+        if (waits >= 2 * kWaitsPerInput) jump_to_exit();
     }
     void frame_end(Machine& m) override {}
     // Listings poll between lines; after a screenful or two this one says
