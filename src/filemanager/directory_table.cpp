@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/machine.h"
 #include "host/files.h"
@@ -94,6 +95,18 @@ void insert_sorted(DirectoryTable& t, const DirEntry& row, uint16_t group_start)
 // The extension's third character must be a digit for the header files.
 bool digit_rule_holds(const DirEntry& row) { return row.ext[2] >= '0' && row.ext[2] <= '9'; }
 
+// The type whose pattern the row's extension matches (a "?" also matches the
+// padding of a shorter extension, as in a search), or -1 for none.
+int file_type_of(const DirEntry& row) {
+    for (int type = 0; type < kFileTypes; ++type) {
+        const FileTypeRow& ft = kFileTypeTable[type];
+        bool match = true;
+        for (int i = 0; i < 3 && match; ++i) match = ft.pattern[i] == '?' || ft.pattern[i] == row.ext[i];
+        if (match) return ft.digit_rule && !digit_rule_holds(row) ? -1 : type;
+    }
+    return -1;
+}
+
 // Marks the first file row that is the image of an association: its
 // directory equals current_path, its name and extension the stored ones (the
 // name padded to 8 characters or not).
@@ -179,30 +192,39 @@ void read_directory(Machine& m) {
     update_current_path(m);
     t.count = t.drive_count;
     t.overflow = false;
+    // One listing serves the directory rows and every file group: the files
+    // of each group are taken in the order the listing returns them, so the
+    // rows kept when the table fills and the order of equal names are those
+    // of a search per group.
+    std::vector<HostDirEntry> files[kFileTypes];
     HostDirEntry e;
     for (FindResult r = files_find_first(hf, "*.*", kAttrReadOnly | kAttrDirectory | kAttrArchive, e);
          r == FindResult::found; r = files_find_next(hf, e)) {
-        if (!(e.attributes & kAttrDirectory) || !std::strcmp(e.name, ".")) continue;
-        DirEntry row;
-        split_name(e.name, row);
-        std::memcpy(row.device_mark, "**", 2);
-        std::memset(row.info, ' ', kInfoBytes);
-        row.size = 0;
-        insert_sorted(t, row, t.drive_count);
-    }
-    for (uint8_t type = 0; type < kFileTypes; ++type) {
-        const FileTypeRow& ft = kFileTypeTable[type];
-        const uint16_t group_start = t.count;
-        const std::string pattern = std::string("*.") + ft.pattern;
-        for (FindResult r = files_find_first(hf, pattern.c_str(), kAttrReadOnly | kAttrArchive, e);
-             r == FindResult::found; r = files_find_next(hf, e)) {
-            if (e.attributes & kAttrDirectory || e.size == 0) continue;
+        if (e.attributes & kAttrDirectory) {
+            if (!std::strcmp(e.name, ".")) continue;
             DirEntry row;
             split_name(e.name, row);
-            if (ft.digit_rule && !digit_rule_holds(row)) continue;
             std::memcpy(row.device_mark, "**", 2);
-            row.size = e.size > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(e.size);
-            fill_info(row, static_cast<FileType>(type), e.attributes & kAttrReadOnly);
+            std::memset(row.info, ' ', kInfoBytes);
+            row.size = 0;
+            insert_sorted(t, row, t.drive_count);
+            continue;
+        }
+        if (e.size == 0) continue;
+        DirEntry row;
+        split_name(e.name, row);
+        const int type = file_type_of(row);
+        if (type >= 0) files[type].push_back(e);
+    }
+    for (uint8_t type = 0; type < kFileTypes; ++type) {
+        const uint16_t group_start = t.count;
+        for (const HostDirEntry& f : files[type]) {
+            if (t.count >= kDirectoryRows) break;  // dropped: no need to read its information
+            DirEntry row;
+            split_name(f.name, row);
+            std::memcpy(row.device_mark, "**", 2);
+            row.size = f.size > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(f.size);
+            fill_info(row, static_cast<FileType>(type), f.attributes & kAttrReadOnly);
             insert_sorted(t, row, group_start);
         }
     }
