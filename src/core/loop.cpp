@@ -77,9 +77,10 @@ template <unsigned H, unsigned Last, class Done>
 template <class Done>
 [[gnu::always_inline]] inline void run_until(Machine& m, Host& host, Done done) {
     do {
-        if (m.ted.HPOS == 0x25) {
-            run_stretch<0x25, 0x2A>(m, host, done);
-        } else if (m.ted.HPOS == 0x31) {
+        // The stretch from the line end to the first cell (HPOS $31-$38,
+        // six line events). The events at $26-$29 stay with the generic
+        // slot: unrolled as well, they made bitmap screens slower.
+        if (m.ted.HPOS == 0x31) {
             run_stretch<0x31, 0x38>(m, host, done);
         } else if (!ted_slot_engine::run_group<CpuCycles>(m)) {
             // one slot the generic way; an allowance of 0 runs no CPU cycle
