@@ -450,7 +450,9 @@ template <class CpuCycles, int Mode, GroupPixels Pixels, class Render = TableRen
 // slot, and no CPU cycle reads the line buffer, the frame or the pointers
 // into them (no register write moves those pointers either). The colours
 // and the window are taken at the start for the same reason.
-constexpr unsigned kMaxGroupSlots = 0x25;
+// Cells are drawn ahead in batches of this many: a group that a register
+// write ends early then wastes at most a batch less one.
+constexpr unsigned kDrawAheadCells = 16;
 
 template <GroupPixels Pixels>
 struct GroupOutput {
@@ -497,32 +499,32 @@ template <class CpuCycles, int Mode, GroupPixels Pixels, class Render = TableRen
 [[gnu::always_inline]] inline void run_group_batched(Machine& m, unsigned hpos, unsigned count, uint64_t window) {
     TedChip& t = m.ted;
     constexpr bool text = Pixels == GroupPixels::text || Pixels == GroupPixels::text_in_window;
-    uint64_t cells[text ? kMaxGroupSlots : 1];
-    if constexpr (text) {
-        // Renderers read CP_CURREN and the line buffer at VD_PTR_FILL (which
-        // no earlier cell of the group has written yet): both advance per
-        // cell as they would, and are put back for the output pass.
-        const Render renderer(m);
-        const uint16_t cp = t.CP_CURREN, fill = t.VD_PTR_FILL;
-        for (unsigned i = 0; i < count; ++i) {
-            const uint16_t index = static_cast<uint16_t>(t.CP_CURREN - t.CHARPOS);
-            cells[i] = renderer(m, t.CHAR_ROW[index], t.ATTR_ROW[index]);
-            ++t.CP_CURREN;
-            t.VD_PTR_FILL = static_cast<uint16_t>(t.VD_PTR_FILL + 8);
-        }
-        t.CP_CURREN = cp;
-        t.VD_PTR_FILL = fill;
-    }
-    GroupOutput<Pixels> output{m,
-                               hpos,
-                               m.cycle_count,
-                               t.border_word,
-                               window,
-                               m.display.parked ? m.display.offscreen : m.display.frame,
-                               Pixels == GroupPixels::full_border ? full_line(m, t.BEAMY) : nullptr,
-                               cells};
+    uint64_t cells[text ? kDrawAheadCells : 1];
+    const uint64_t border = t.border_word;
+    uint8_t* const out = m.display.parked ? m.display.offscreen : m.display.frame;
+    uint8_t* const full = Pixels == GroupPixels::full_border ? full_line(m, t.BEAMY) : nullptr;
     GroupScope scope(m);
-    CpuCycles::template run_slots<Mode>(m, hpos, count);
+    for (unsigned done = 0; done != count && !t.group_break;) {
+        const unsigned n = text ? std::min(count - done, kDrawAheadCells) : count - done;
+        if constexpr (text) {
+            // Renderers read CP_CURREN and the line buffer at VD_PTR_FILL
+            // (which no earlier cell of the group has written yet): both
+            // advance per cell as they would, and are put back for the
+            // output pass.
+            const Render renderer(m);
+            const uint16_t cp = t.CP_CURREN, fill = t.VD_PTR_FILL;
+            for (unsigned i = 0; i < n; ++i) {
+                const uint16_t index = static_cast<uint16_t>(t.CP_CURREN - t.CHARPOS);
+                cells[i] = renderer(m, t.CHAR_ROW[index], t.ATTR_ROW[index]);
+                ++t.CP_CURREN;
+                t.VD_PTR_FILL = static_cast<uint16_t>(t.VD_PTR_FILL + 8);
+            }
+            t.CP_CURREN = cp;
+            t.VD_PTR_FILL = fill;
+        }
+        GroupOutput<Pixels> output{m, hpos + done, m.cycle_count, border, window, out, full, cells};
+        done += CpuCycles::template run_slots<Mode>(m, hpos + done, n);
+    }
 }
 
 // Whether a group's pixels can be drawn ahead of its CPU cycles: they read
