@@ -35,7 +35,7 @@ constexpr unsigned kExtLen = 3;
 // with it.
 constexpr std::string_view kTempPrefix = ".tedbox-partial-";
 
-bool is_temporary_name(const std::string& real) { return real.compare(0, kTempPrefix.size(), kTempPrefix) == 0; }
+bool is_temporary_name(const char* real) { return std::strncmp(real, kTempPrefix.data(), kTempPrefix.size()) == 0; }
 
 HostError error_of_errno(int e) {
     switch (e) {
@@ -314,14 +314,25 @@ bool read_directory_entries(const std::string& host_dir, Each each) {
 #endif
 }
 
-// The regular files and directories of a host directory with their aliases.
-bool list_directory(const std::string& host_dir, std::vector<Entry>& out) {
-    out.clear();
+// The regular files and directories of a host directory with their aliases,
+// sorted by real name; nullptr when it cannot be read. The directory is read
+// every time; while its names come in the order and kinds of the listing
+// before, they are only compared with that listing, and its entries are
+// returned as they are: each name keeps the alias it was given
+// (remembered_aliases), so assigning them anew would give the same result.
+// The drive opens every file of a listing it has just made, each open lists
+// the directory again, and building and copying the entries was the costly
+// part. The entries stay valid until the next listing.
+const std::vector<Entry>* list_directory(const std::string& host_dir) {
+    CachedListing& cached = cached_listing(host_dir);
     std::vector<std::string> names;
     std::vector<bool> dirs;
+    size_t same = 0;  // names read so far that match the cached listing
+    bool differs = false;
     const bool listed = read_directory_entries(host_dir, [&](const char* entry_name, unsigned char type) {
-        std::string name = entry_name;
-        if (name == "." || name == ".." || is_temporary_name(name)) return;
+        if ((entry_name[0] == '.' && (entry_name[1] == 0 || (entry_name[1] == '.' && entry_name[2] == 0))) ||
+            is_temporary_name(entry_name))
+            return;
         bool is_dir;
         if (type == DT_REG) {
             is_dir = false;
@@ -329,30 +340,41 @@ bool list_directory(const std::string& host_dir, std::vector<Entry>& out) {
             is_dir = true;
         } else {
             struct stat st;
-            if (stat(join_child(host_dir, name).c_str(), &st) != 0) return;
+            if (stat(join_child(host_dir, entry_name).c_str(), &st) != 0) return;
             if (S_ISREG(st.st_mode)) is_dir = false;
             else if (S_ISDIR(st.st_mode)) is_dir = true;
             else return;  // device, pipe, socket, broken link
         }
-        names.push_back(std::move(name));
+        if (!differs) {
+            if (same < cached.names.size() && cached.dirs[same] == is_dir && cached.names[same] == entry_name) {
+                ++same;
+                return;
+            }
+            differs = true;
+            names.assign(cached.names.begin(), cached.names.begin() + static_cast<std::ptrdiff_t>(same));
+            dirs.assign(cached.dirs.begin(), cached.dirs.begin() + static_cast<std::ptrdiff_t>(same));
+        }
+        names.emplace_back(entry_name);
         dirs.push_back(is_dir);
     });
-    if (!listed) return false;
-    CachedListing& cached = cached_listing(host_dir);
-    if (names == cached.names && dirs == cached.dirs) {
-        out = cached.entries;
-        return true;
+    if (!listed) return nullptr;
+    if (!differs) {
+        if (same == cached.names.size()) return &cached.entries;
+        // Names of the listing before are gone from its end.
+        names.assign(cached.names.begin(), cached.names.begin() + static_cast<std::ptrdiff_t>(same));
+        dirs.assign(cached.dirs.begin(), cached.dirs.begin() + static_cast<std::ptrdiff_t>(same));
     }
     std::map<std::string, Fcb>& memory = remembered_aliases(host_dir);
     std::vector<Fcb> aliases = assign_aliases(names, &memory);
     for (size_t i = 0; i < names.size(); ++i) memory[names[i]] = aliases[i];
+    std::vector<Entry>& out = cached.entries;
+    out.clear();
     out.reserve(names.size());
     for (size_t i = 0; i < names.size(); ++i) out.push_back({names[i], aliases[i], dirs[i]});
     std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.real < b.real; });
     cached.names = std::move(names);
     cached.dirs = std::move(dirs);
-    cached.entries = out;
-    return true;
+    return &out;
 }
 
 const Entry* find_entry(const std::vector<Entry>& entries, const Fcb& name) {
@@ -422,7 +444,6 @@ bool walk(const HostFiles& hf, const ParsedPath& p, size_t count, DirPath& out) 
             ++i;
         }
     }
-    std::vector<Entry> entries;
     for (; i < count; ++i) {
         const std::string& part = p.parts[i];
         if (part == ".") continue;
@@ -434,8 +455,9 @@ bool walk(const HostFiles& hf, const ParsedPath& p, size_t count, DirPath& out) 
         }
         Fcb name;
         if (!parse_dos_name(part, false, name)) return false;
-        if (!list_directory(host_path_of(out.real), entries)) return false;
-        const Entry* e = find_entry(entries, name);
+        const std::vector<Entry>* entries = list_directory(host_path_of(out.real));
+        if (!entries) return false;
+        const Entry* e = find_entry(*entries, name);
         if (!e || !e->is_dir) return false;
         out.real.push_back(e->real);
         out.dos.push_back(fcb_to_name(e->alias));
@@ -460,9 +482,9 @@ bool resolve_existing(const HostFiles& hf, const char* path, Entry& found, std::
     Fcb leaf;
     if (!resolve_leaf(hf, path, false, dir, leaf)) return false;
     std::string host_dir = host_path_of(dir.real);
-    std::vector<Entry> entries;
-    if (!list_directory(host_dir, entries)) return false;
-    const Entry* e = find_entry(entries, leaf);
+    const std::vector<Entry>* entries = list_directory(host_dir);
+    if (!entries) return false;
+    const Entry* e = find_entry(*entries, leaf);
     if (!e) return false;
     found = *e;
     host = join_child(host_dir, e->real);
@@ -564,7 +586,6 @@ bool files_init(HostFiles& hf, const char* start_dir) {
         start = buf;
     }
     size_t pos = 0;
-    std::vector<Entry> entries;
     while (pos < start.size()) {
         size_t end = start.find('/', pos);
         if (end == std::string::npos) end = start.size();
@@ -579,8 +600,8 @@ bool files_init(HostFiles& hf, const char* start_dir) {
             continue;
         }
         std::string alias;
-        if (list_directory(host_path_of(hf.dir_real), entries)) {
-            for (const Entry& e : entries)
+        if (const std::vector<Entry>* entries = list_directory(host_path_of(hf.dir_real))) {
+            for (const Entry& e : *entries)
                 if (e.real == part) alias = fcb_to_name(e.alias);
         }
         if (alias.empty()) alias = lone_alias(part);
@@ -642,9 +663,9 @@ int files_create(HostFiles& hf, const char* name) {
     Fcb leaf;
     if (!resolve_new(hf, name, dir, leaf)) return kNoHandle;
     std::string host_dir = host_path_of(dir.real);
-    std::vector<Entry> entries;
-    if (!list_directory(host_dir, entries)) return kNoHandle;
-    if (const Entry* e = find_entry(entries, leaf)) {
+    const std::vector<Entry>* entries = list_directory(host_dir);
+    if (!entries) return kNoHandle;
+    if (const Entry* e = find_entry(*entries, leaf)) {
         if (e->is_dir) return kNoHandle;
         std::string host = join_child(host_dir, e->real);
         struct stat st;
@@ -690,9 +711,9 @@ HostError files_commit(HostFiles& hf, int handle, const char* name, bool replace
     if (synced != HostError::none) return give_up(synced);
     const std::string host_dir = temp.substr(0, temp.rfind('/') == 0 ? 1 : temp.rfind('/'));
     Fcb leaf;
-    std::vector<Entry> entries;
-    if (!parse_dos_name(name, false, leaf) || !list_directory(host_dir, entries)) return give_up(HostError::io);
-    if (const Entry* e = find_entry(entries, leaf)) {
+    const std::vector<Entry>* entries = parse_dos_name(name, false, leaf) ? list_directory(host_dir) : nullptr;
+    if (!entries) return give_up(HostError::io);
+    if (const Entry* e = find_entry(*entries, leaf)) {
         if (!replace) return fail(hf, HostError::exists);
         const std::string target = join_child(host_dir, e->real);
         struct stat st;
@@ -849,8 +870,8 @@ FindResult files_find_first(HostFiles& hf, const char* pattern, uint8_t attribut
     Fcb pat;
     if (!resolve_leaf(hf, pattern, true, dir, pat)) return FindResult::failed;
     std::string host_dir = host_path_of(dir.real);
-    std::vector<Entry> entries;
-    if (!list_directory(host_dir, entries)) return FindResult::failed;
+    const std::vector<Entry>* entries = list_directory(host_dir);
+    if (!entries) return FindResult::failed;
     auto add = [&](const Fcb& alias, uint8_t attr, uint32_t size) {
         HostDirEntry r{};
         std::string n = fcb_to_name(alias);
@@ -867,7 +888,7 @@ FindResult files_find_first(HostFiles& hf, const char* pattern, uint8_t attribut
         if (fcb_match(pat, dot)) add(dot, kAttrDirectory, 0);
         if (fcb_match(pat, dotdot)) add(dotdot, kAttrDirectory, 0);
     }
-    for (const Entry& e : entries) {
+    for (const Entry& e : *entries) {
         bool hidden = e.real[0] == '.';
         if ((e.is_dir && !want_dirs) || (hidden && !want_hidden) || !fcb_match(pat, e.alias)) continue;
         std::string host = join_child(host_dir, e.real);

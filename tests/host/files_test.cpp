@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -577,6 +578,48 @@ TEST_F(HostFilesTest, AListingSeesAnEntryThatChangedKind) {
     for (const HostDirEntry& e : found) EXPECT_TRUE(e.attributes & kAttrDirectory) << e.name;
     EXPECT_EQ(dos_content("THING"), "<none>");
     EXPECT_TRUE(files_change_directory(hf, "LINK"));
+}
+
+// An open right after a search resolves the name in the directory as it is
+// then: names gone (wherever the host lists them), renamed or newly taking a
+// plain 8.3 name are seen by the next search and open.
+TEST_F(HostFilesTest, AnOpenAfterASearchSeesTheDirectoryAsItIsNow) {
+    const std::vector<std::string> files = {"one.prg", "two.prg", "three.prg", "four.prg"};
+    for (const std::string& f : files) make_file(f);
+    EXPECT_EQ(names("*.*", 0).size(), files.size());
+    fs::rename(root / "one.prg", root / "uno.prg");
+    EXPECT_EQ(dos_content("ONE.PRG"), "<none>");
+    EXPECT_EQ(dos_content("UNO.PRG"), "one.prg");
+    std::set<std::string> left = names("*.*", 0);
+    for (const char* f : {"uno.prg", "two.prg", "three.prg", "four.prg"}) {
+        const std::string name = f;
+        fs::remove(root / name);
+        std::string alias = name.substr(0, name.find('.'));
+        for (char& c : alias) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        alias += ".PRG";
+        left.erase(alias);
+        EXPECT_EQ(dos_content(alias.c_str()), "<none>") << f;
+        EXPECT_EQ(names("*.*", 0), left) << f;
+    }
+    make_file("game.prg");
+    EXPECT_EQ(names("*.*", 0), (std::set<std::string>{"GAME.PRG"}));
+    EXPECT_EQ(dos_content("GAME.PRG"), "game.prg");
+    make_file("GAME.PRG");  // sorts first: takes the plain name
+    EXPECT_EQ(dos_content("GAME.PRG"), "GAME.PRG");
+    EXPECT_EQ(dos_content("GAME~1.PRG"), "game.prg");
+    // A plain name freed by a removal goes to the name of the other case,
+    // wherever the host lists the removed one (several directories and
+    // both creation orders, so that some list it last).
+    for (int k = 0; k < 8; ++k) {
+        const std::string dir = "case" + std::to_string(k), plain = "FILE" + std::to_string(k) + ".PRG";
+        const std::string lower = "file" + std::to_string(k) + ".prg";
+        make_file(dir + "/" + (k % 2 ? plain : lower));
+        make_file(dir + "/" + (k % 2 ? lower : plain));
+        const std::string dos = "CASE" + std::to_string(k) + "\\" + plain;
+        EXPECT_EQ(dos_content(dos.c_str()), dir + "/" + plain);
+        fs::remove(root / dir / plain);
+        EXPECT_EQ(dos_content(dos.c_str()), dir + "/" + lower);
+    }
 }
 
 // A file written under a temporary name: invisible to searches, opens and
