@@ -189,4 +189,35 @@ TEST(MainLoop, AgreesWithTheSlotBySlotOrderThroughTheFirmwareBoot) {
     EXPECT_EQ(differences(*p.fast, *p.ref), "");
 }
 
+// $2000: a quiet text screen drawn from the ROM font, 38 columns with a
+// horizontal scroll, while the CPU only writes RAM: the groups draw their
+// cells ahead in batches, and the window closes inside a later batch.
+//       SEI  STA $FF3E                    ; ROM visible
+//       LDA #$1B  STA $FF06   LDA #$03  STA $FF07   ; text, 38 columns, scroll 3
+//       LDA #$04  STA $FF12   LDA #$D0  STA $FF13   ; patterns from ROM at $D000
+// loop: INC $0C00,X  INC $0800,X  INX  JMP loop
+const uint8_t kQuietRomText[] = {
+    0x78, 0x8D, 0x3E, 0xFF,
+    0xA9, 0x1B, 0x8D, 0x06, 0xFF, 0xA9, 0x03, 0x8D, 0x07, 0xFF,
+    0xA9, 0x04, 0x8D, 0x12, 0xFF, 0xA9, 0xD0, 0x8D, 0x13, 0xFF,
+    0xFE, 0x00, 0x0C, 0xFE, 0x00, 0x08, 0xE8, 0x4C, 0x18, 0x20,
+};
+
+TEST(MainLoop, AgreesWithTheSlotBySlotOrderOnANarrowScreenFromTheRomFont) {
+    Pair p([](Machine& m) {
+        std::memcpy(&m.mem.ram[0x2000], kQuietRomText, sizeof kQuietRomText);
+        for (int i = 0; i < 0x400; ++i) m.mem.ram[0x0C00 + i] = static_cast<uint8_t>(7 * i);
+        write_byte(m, 0xFF3F, 0);
+        m.mem.ram[0xFFFC] = 0x00;
+        m.mem.ram[0xFFFD] = 0x20;
+        machine_reset(m);
+    });
+    for (int step = 0; step < 4; ++step) {
+        p.run(3);
+        ASSERT_EQ(differences(*p.fast, *p.ref), "") << "after frame " << p.ref->frame_count;
+    }
+    EXPECT_NE(p.fast->ted.FETCH_SOURCE, kFetchRam);  // the patterns came from ROM
+    EXPECT_EQ(p.fast->ted.reg[0x07] & 0x0F, 0x03);
+}
+
 }  // namespace
