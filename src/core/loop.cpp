@@ -9,26 +9,29 @@
 
 namespace {
 
-// A run of slots of one allowance (Mode 1 or 2 cycles each) as a chain of
-// CPU cycles: each step jumps to the next one through a dispatch of its own,
-// so that the host's branch predictor learns each step's successors apart
+// A run of slots of one allowance (1 or 2 cycles each) as a chain of CPU
+// cycles: each step jumps to the next one through a dispatch of its own, so
+// that the host's branch predictor learns each step's successors apart
 // instead of guessing every step from one shared call. Between two slots the
 // slot counter and HPOS advance; a slot that set group_break ends the run.
-// Returns the cycles left unrun (0 when the run completed).
-template <int Mode>
+// `second` is 1 for two cycles a slot (then an odd count of cycles left
+// means the slot's second cycle is next), else 0; one table serves both.
+// Returns the cycles left unrun (0 when the run completed). A template only
+// so that its table is built once the class is complete.
+template <class M = Machine>
 struct SlotChain {
-    using Fn = unsigned (*)(Machine&, unsigned);
+    using Fn = unsigned (*)(M&, unsigned cycles_left, unsigned second);
 
     template <cpu::Act A, cpu::Op O>
-    [[gnu::flatten]] static unsigned step(Machine& m, unsigned cycles_left) {
-        cpu::run_step<Machine, A, O>(m);
+    [[gnu::flatten]] static unsigned step(M& m, unsigned cycles_left, unsigned second) {
+        cpu::run_step<M, A, O>(m);
         --cycles_left;
-        if (Mode == 2 && (cycles_left & 1)) return kFns[m.cpu.next_step](m, cycles_left);  // the slot's second cycle
+        if (cycles_left & second) return kFns[m.cpu.next_step](m, cycles_left, second);
         if (cycles_left == 0 || m.ted.group_break) [[unlikely]]
             return cycles_left;
         ++m.cycle_count;
         ++m.ted.HPOS;
-        return kFns[m.cpu.next_step](m, cycles_left);
+        return kFns[m.cpu.next_step](m, cycles_left, second);
     }
 
     template <std::size_t... I>
@@ -54,7 +57,7 @@ struct CpuCycles {
     [[gnu::always_inline]] static unsigned run_slots(Machine& m, unsigned hpos, unsigned count) {
         ++m.cycle_count;
         m.ted.HPOS = static_cast<uint16_t>(hpos + 1);
-        const unsigned left = SlotChain<Mode>::kFns[m.cpu.next_step](m, Mode * count);
+        const unsigned left = SlotChain<>::kFns[m.cpu.next_step](m, Mode * count, Mode - 1);
         return count - left / Mode;
     }
 };
