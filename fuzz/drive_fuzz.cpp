@@ -8,9 +8,13 @@
 // Whole D64 images are the d64 target's. Every exchange is bounded; its first
 // bytes take the port's whole handshake, the rest go to the drive's byte step
 // directly (Bus::handshaken). The files live in a scratch directory, and each
-// input starts from a copy of a booted machine.
+// input starts from a copy of a booted machine. Between inputs the image is
+// kept beside the scratch directory, out of its listings, and rewritten in
+// place when an input needs it: the pages of its 170 KB are reused.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +34,9 @@ struct World {
     std::string dir = fuzz::scratch_dir("drivefuzz");
     std::unique_ptr<Machine> machine = std::make_unique<Machine>();
     std::vector<uint8_t> formatted;  // a blank image as our format leaves it
+    // Where DISK.D64 waits between inputs: beside the scratch directory, on
+    // its file system, so that a rename moves it in and out.
+    std::string parked = std::filesystem::canonical(dir).string() + ".D64";
     World() {
         // The drive never changes the current directory: the host files
         // start once, and each input only closes what it left open.
@@ -48,8 +55,12 @@ struct World {
         if (std::fread(formatted.data(), 1, formatted.size(), f) != formatted.size()) std::abort();
         std::fclose(f);
     }
+    ~World() { std::remove(parked.c_str()); }
     void reset() {
         files_close_all(host_files());
+        struct stat st;
+        if (lstat((dir + "/DISK.D64").c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            std::rename((dir + "/DISK.D64").c_str(), parked.c_str());
         fuzz::clear_dir(dir);
         fuzz::copy_machine(*machine, fuzz::booted_machine());
     }
@@ -110,6 +121,7 @@ void fuzz_header_file(World& w, Bus& bus, const uint8_t* data, size_t size) {
 // halve the rate for the image's sake.
 void fuzz_names_and_commands(World& w, Bus& bus, bool image, const uint8_t* data, size_t size) {
     if (image) {
+        std::rename(w.parked.c_str(), (w.dir + "/DISK.D64").c_str());  // none parked: written anew
         w.write("DISK.D64", w.formatted.data(), w.formatted.size());
         drive_attach_image(*w.machine, 0, "DISK.D64");
     }

@@ -40,13 +40,11 @@ void split_name(const char* dos, DirEntry& row) {
     }
 }
 
-// Reads `count` bytes at `offset` of the row's file; false when the file
-// cannot be opened or is too short.
-bool read_file_bytes(const DirEntry& row, uint32_t offset, uint8_t* out, uint32_t count) {
-    char name[13];
-    row_plain_name(row, name);
+// Reads `count` bytes at `offset` of result `found` of the listing just made;
+// false when the file cannot be opened or is too short.
+bool read_file_bytes(size_t found, uint32_t offset, uint8_t* out, uint32_t count) {
     HostFiles& hf = host_files();
-    const int h = files_open(hf, name, OpenMode::read_only);
+    const int h = files_open_found(hf, found, OpenMode::read_only);
     if (h < 0) return false;
     bool ok = files_seek(hf, h, offset, SeekFrom::start) == offset &&
               files_read(hf, h, out, count) == static_cast<int32_t>(count);
@@ -59,12 +57,13 @@ void pad_trailing_zeros(uint8_t* name16) {
     for (int i = 15; i >= 0 && name16[i] == 0; --i) name16[i] = kPad;
 }
 
-void fill_info(DirEntry& row, FileType type, bool read_only) {
+// `found`: the row's file in the listing just made.
+void fill_info(DirEntry& row, FileType type, bool read_only, size_t found) {
     std::memset(row.info, ' ', kInfoBytes);
     const FileTypeRow& t = kFileTypeTable[type];
     if (type == FILE_D64) {
         uint8_t info[kInfoBytes];
-        if (read_file_bytes(row, kD64InfoOffset, info, kInfoBytes)) {
+        if (read_file_bytes(found, kD64InfoOffset, info, kInfoBytes)) {
             pad_trailing_zeros(info);
             std::memcpy(row.info, info, kInfoBytes);
         }
@@ -73,7 +72,7 @@ void fill_info(DirEntry& row, FileType type, bool read_only) {
     if (!t.type_letters) return;
     if (type != FILE_PRG) {
         uint8_t name[16];
-        if (!read_file_bytes(row, kHeaderNameOffset, name, 16)) return;
+        if (!read_file_bytes(found, kHeaderNameOffset, name, 16)) return;
         pad_trailing_zeros(name);
         std::memcpy(row.info, name, 16);
     }
@@ -195,11 +194,17 @@ void read_directory(Machine& m) {
     // One listing serves the directory rows and every file group: the files
     // of each group are taken in the order the listing returns them, so the
     // rows kept when the table fills and the order of equal names are those
-    // of a search per group.
-    std::vector<HostDirEntry> files[kFileTypes];
+    // of a search per group. The information is read from the files as the
+    // listing found them, without resolving their names again.
+    struct Listed {
+        HostDirEntry entry;
+        size_t found;  // its place among the results of the listing
+    };
+    std::vector<Listed> files[kFileTypes];
     HostDirEntry e;
+    size_t found = 0;
     for (FindResult r = files_find_first(hf, "*.*", kAttrReadOnly | kAttrDirectory | kAttrArchive, e);
-         r == FindResult::found; r = files_find_next(hf, e)) {
+         r == FindResult::found; r = files_find_next(hf, e), ++found) {
         if (e.attributes & kAttrDirectory) {
             if (!std::strcmp(e.name, ".")) continue;
             DirEntry row;
@@ -214,17 +219,18 @@ void read_directory(Machine& m) {
         DirEntry row;
         split_name(e.name, row);
         const int type = file_type_of(row);
-        if (type >= 0) files[type].push_back(e);
+        if (type >= 0) files[type].push_back({e, found});
     }
     for (uint8_t type = 0; type < kFileTypes; ++type) {
         const uint16_t group_start = t.count;
-        for (const HostDirEntry& f : files[type]) {
+        for (const Listed& listed : files[type]) {
             if (t.count >= kDirectoryRows) break;  // dropped: no need to read its information
+            const HostDirEntry& f = listed.entry;
             DirEntry row;
             split_name(f.name, row);
             std::memcpy(row.device_mark, "**", 2);
             row.size = f.size > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(f.size);
-            fill_info(row, static_cast<FileType>(type), f.attributes & kAttrReadOnly);
+            fill_info(row, static_cast<FileType>(type), f.attributes & kAttrReadOnly, listed.found);
             insert_sorted(t, row, group_start);
         }
     }

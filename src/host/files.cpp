@@ -574,6 +574,7 @@ bool files_init(HostFiles& hf, const char* start_dir) {
     hf.last_error = HostError::none;
     hf.current_drive = kDriveC;
     hf.found.clear();
+    hf.found_host.clear();
     hf.found_next = 0;
     hf.dir_real.clear();
     hf.dir_dos.clear();
@@ -621,11 +622,10 @@ void files_close_all(HostFiles& hf) {
     for (int i = 0; i < kMaxOpenFiles; ++i) files_close(hf, i);
 }
 
-int files_open(HostFiles& hf, const char* name, OpenMode mode) {
-    Entry e;
-    std::string host;
-    hf.last_error = HostError::io;
-    if (!resolve_existing(hf, name, e, host) || e.is_dir) return kNoHandle;
+namespace {
+
+// Opens the regular file at `host` that a DOS name was resolved to.
+int open_existing(HostFiles& hf, const std::string& host, OpenMode mode) {
     if (hf.faults.open_errno) {
         fail(hf, error_of_errno(hf.faults.open_errno));
         return kNoHandle;
@@ -640,6 +640,22 @@ int files_open(HostFiles& hf, const char* name, OpenMode mode) {
         flags = mode == OpenMode::write_only ? O_WRONLY : O_RDWR;
     }
     return open_regular(hf, host, flags, false);
+}
+
+}  // namespace
+
+int files_open(HostFiles& hf, const char* name, OpenMode mode) {
+    Entry e;
+    std::string host;
+    hf.last_error = HostError::io;
+    if (!resolve_existing(hf, name, e, host) || e.is_dir) return kNoHandle;
+    return open_existing(hf, host, mode);
+}
+
+int files_open_found(HostFiles& hf, size_t index, OpenMode mode) {
+    hf.last_error = HostError::io;
+    if (index >= hf.found.size() || (hf.found[index].attributes & kAttrDirectory)) return kNoHandle;
+    return open_existing(hf, hf.found_host[index], mode);
 }
 
 namespace {
@@ -865,6 +881,7 @@ bool files_delete(HostFiles& hf, const char* name) {
 FindResult files_find_first(HostFiles& hf, const char* pattern, uint8_t attributes,
                             HostDirEntry& out) {
     hf.found.clear();
+    hf.found_host.clear();
     hf.found_next = 0;
     DirPath dir;
     Fcb pat;
@@ -872,21 +889,22 @@ FindResult files_find_first(HostFiles& hf, const char* pattern, uint8_t attribut
     std::string host_dir = host_path_of(dir.real);
     const std::vector<Entry>* entries = list_directory(host_dir);
     if (!entries) return FindResult::failed;
-    auto add = [&](const Fcb& alias, uint8_t attr, uint32_t size) {
+    auto add = [&](const Fcb& alias, uint8_t attr, uint32_t size, std::string host) {
         HostDirEntry r{};
         std::string n = fcb_to_name(alias);
         std::memcpy(r.name, n.c_str(), n.size() + 1);
         r.attributes = attr;
         r.size = size;
         hf.found.push_back(r);
+        hf.found_host.push_back(std::move(host));
     };
     bool want_dirs = attributes & kAttrDirectory;
     bool want_hidden = attributes & kAttrHidden;
     if (want_dirs && !dir.real.empty()) {
         Fcb dot = blank_fcb(), dotdot = blank_fcb();
         dot[0] = dotdot[0] = dotdot[1] = '.';
-        if (fcb_match(pat, dot)) add(dot, kAttrDirectory, 0);
-        if (fcb_match(pat, dotdot)) add(dotdot, kAttrDirectory, 0);
+        if (fcb_match(pat, dot)) add(dot, kAttrDirectory, 0, "");
+        if (fcb_match(pat, dotdot)) add(dotdot, kAttrDirectory, 0, "");
     }
     for (const Entry& e : *entries) {
         bool hidden = e.real[0] == '.';
@@ -904,7 +922,7 @@ FindResult files_find_first(HostFiles& hf, const char* pattern, uint8_t attribut
             size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX
                                                                : static_cast<uint32_t>(st.st_size);
         }
-        add(e.alias, attr, size);
+        add(e.alias, attr, size, std::move(host));
     }
     return files_find_next(hf, out);
 }

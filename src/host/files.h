@@ -112,6 +112,7 @@ struct HostFiles {
     int current_drive = kDriveC;
     HostOpenFile open_files[kMaxOpenFiles];
     std::vector<HostDirEntry> found;    // results of the last find first
+    std::vector<std::string> found_host;  // their host paths ("" for "." and "..")
     size_t found_next = 0;
     HostError last_error = HostError::none;  // cause of the last failed operation
     HostFaults faults;
@@ -181,6 +182,13 @@ bool files_delete(HostFiles& hf, const char* name);
 FindResult files_find_first(HostFiles& hf, const char* pattern, uint8_t attributes,
                             HostDirEntry& out);
 FindResult files_find_next(HostFiles& hf, HostDirEntry& out);
+// Opens result `index` (0: the one files_find_first returned) of the last
+// search as files_open would open it by its name, with the same checks and
+// failures, but by the host name it was listed under: its directory is not
+// listed again and its path not resolved again. kNoHandle for a directory
+// and an index beyond the results. A caller that reads the files it has just
+// listed opens each of them this way.
+int files_open_found(HostFiles& hf, size_t index, OpenMode mode);
 
 int files_current_drive(const HostFiles& hf);
 // Only C: can be selected; the current drive stays on failure.

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -54,8 +56,10 @@ protected:
     }
 
     // Reads a whole file through the emulated side; "<none>" when it does not open.
-    std::string dos_content(const char* name) {
-        int h = files_open(hf, name, OpenMode::read_only);
+    std::string dos_content(const char* name) { return handle_content(files_open(hf, name, OpenMode::read_only)); }
+
+    // The rest of an open file, which is then closed; "<none>" for kNoHandle.
+    std::string handle_content(int h) {
         if (h == kNoHandle) return "<none>";
         std::string s;
         char buf[64];
@@ -620,6 +624,63 @@ TEST_F(HostFilesTest, AnOpenAfterASearchSeesTheDirectoryAsItIsNow) {
         fs::remove(root / dir / plain);
         EXPECT_EQ(dos_content(dos.c_str()), dir + "/" + lower);
     }
+}
+
+// A result of the last search opens by its place in it: the file listed
+// under each alias (long host names too, and in the directory searched
+// rather than the current one), with the refusals of an open by name.
+TEST_F(HostFilesTest, AResultOfTheLastSearchOpensAsItsNameWould) {
+    make_file("game one.p00");
+    make_file("game two.p00");
+    make_file("plain.prg");
+    make_file("locked.s00");
+    make_file("sub dir/inner.prg");
+    fs::permissions(root / "locked.s00", fs::perms::owner_read | fs::perms::group_read);
+    const std::vector<HostDirEntry> found = find_all("*.*", kAttrDirectory);
+    ASSERT_EQ(found.size(), 7u);  // ".", "..", four files, one directory
+    std::map<std::string, std::string> by_alias;
+    for (size_t i = 0; i < found.size(); ++i)
+        by_alias[found[i].name] = handle_content(files_open_found(hf, i, OpenMode::read_only));
+    const std::vector<std::string> aliases = files_alias_names({"game one.p00", "game two.p00", "sub dir"});
+    EXPECT_EQ(by_alias, (std::map<std::string, std::string>{{".", "<none>"},
+                                                            {"..", "<none>"},
+                                                            {aliases[0], "game one.p00"},
+                                                            {aliases[1], "game two.p00"},
+                                                            {"PLAIN.PRG", "plain.prg"},
+                                                            {"LOCKED.S00", "locked.s00"},
+                                                            {aliases[2], "<none>"}}));
+    EXPECT_EQ(files_open_found(hf, found.size(), OpenMode::read_only), kNoHandle);
+
+    // Writing: refused for a read-only file with its cause, as by name.
+    size_t locked = 0, plain = 0;
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (!std::strcmp(found[i].name, "LOCKED.S00")) locked = i;
+        if (!std::strcmp(found[i].name, "PLAIN.PRG")) plain = i;
+    }
+    EXPECT_EQ(files_open_found(hf, locked, OpenMode::read_write), kNoHandle);
+    EXPECT_EQ(files_last_error(hf), HostError::read_only);
+    const int w = files_open_found(hf, plain, OpenMode::write_only);
+    ASSERT_NE(w, kNoHandle);
+    EXPECT_EQ(files_write(hf, w, "new", 3), 3);
+    files_close(hf, w);
+    EXPECT_EQ(host_content(root / "plain.prg"), "newin.prg");  // opened in place, not cut
+    // An injected open failure stops it with its cause.
+    hf.faults.open_errno = ENOSPC;
+    EXPECT_EQ(files_open_found(hf, plain, OpenMode::read_only), kNoHandle);
+    EXPECT_EQ(files_last_error(hf), HostError::disk_full);
+    hf.faults.open_errno = 0;
+    // A file gone since the listing does not open.
+    fs::remove(root / "plain.prg");
+    EXPECT_EQ(files_open_found(hf, plain, OpenMode::read_only), kNoHandle);
+
+    // The directory searched, not the current one: a search of another
+    // directory, and a current directory changed since the search.
+    const std::string pattern = aliases[2] + "\\*.PRG";
+    ASSERT_EQ(find_all(pattern.c_str(), 0).size(), 1u);
+    EXPECT_EQ(handle_content(files_open_found(hf, 0, OpenMode::read_only)), "sub dir/inner.prg");
+    ASSERT_EQ(find_all("*.S00", 0).size(), 1u);
+    ASSERT_TRUE(files_change_directory(hf, aliases[2].c_str()));
+    EXPECT_EQ(handle_content(files_open_found(hf, 0, OpenMode::read_only)), "locked.s00");
 }
 
 // A file written under a temporary name: invisible to searches, opens and
