@@ -270,15 +270,15 @@ inline void count_timers(Machine& m) {
     while (m.slot_budget == 0) host.wait_for_budget(m);
 }
 
-// One slot: pacing, pixels, the line event of this HPOS, the timers; returns
-// the CPU allowance of the slot.
-[[gnu::always_inline]] inline int8_t run_slot(Machine& m, Host& host) {
+// One slot at `hpos`: pacing, pixels, the line event, the timers; returns
+// the CPU allowance of the slot. Inlined where HPOS is a constant
+// (run_slot_at), the slot's kind and event fold away when compiled.
+[[gnu::always_inline]] inline int8_t run_slot_here(Machine& m, Host& host, unsigned hpos) {
     if (m.slot_budget == 0) [[unlikely]] wait_for_budget(m, host);
     --m.slot_budget;
     ++m.cycle_count;
 
     TedChip& t = m.ted;
-    const unsigned hpos = t.HPOS & (kHposRange - 1);
     const SlotInfo& info = kSlotInfo[hpos];
     if (info.output) pixel_stage(m, hpos);
     else if (info.full_cell != kNoFullCell) t.side_border[info.full_cell & 7] = static_cast<uint8_t>(t.border_word);
@@ -289,23 +289,14 @@ inline void count_timers(Machine& m) {
     return kClockSlotTable[t.slot_row][hpos];
 }
 
-// run_slot for a slot whose HPOS is known where it is called: the slot's
-// table entry, and so its output kind and event, are resolved when compiled.
+[[gnu::always_inline]] inline int8_t run_slot(Machine& m, Host& host) {
+    return run_slot_here(m, host, m.ted.HPOS & (kHposRange - 1));
+}
+
+// The slot at a HPOS known where it is called.
 template <unsigned H>
 [[gnu::always_inline]] inline int8_t run_slot_at(Machine& m, Host& host) {
-    if (m.slot_budget == 0) [[unlikely]] wait_for_budget(m, host);
-    --m.slot_budget;
-    ++m.cycle_count;
-
-    TedChip& t = m.ted;
-    constexpr SlotInfo info = kSlotInfo[H];
-    if constexpr (info.output) pixel_stage(m, H);
-    else if constexpr (info.full_cell != kNoFullCell) t.side_border[info.full_cell & 7] = static_cast<uint8_t>(t.border_word);
-    if constexpr (info.event != kEventNone) line_event(m, host, info.event);
-    count_timers(m);
-
-    t.HPOS = info.next_hpos;
-    return kClockSlotTable[t.slot_row][H];
+    return run_slot_here(m, host, H);
 }
 
 // ---- Slot groups --------------------------------------------------------
